@@ -6,7 +6,8 @@
 #     interface target so the dependency graph exists from the start.
 #
 #   kestio_add_test(<Name> DIR <folder> LINKS <deps>... [LABELS <labels>...])
-#     One GoogleTest executable from every .cpp in <folder>.
+#     One GoogleTest executable from every .cpp in <folder>; a TestMain.cpp there
+#     replaces gtest_main.
 
 set(KESTIO_WARNINGS
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
@@ -58,6 +59,10 @@ function(kestio_add_test name)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS} kestio_test_support
         GTest::gtest GTest::gmock kestio_flags)
+    # A folder with its own TestMain.cpp (say, to create a QGuiApplication) skips gtest_main.
+    if(NOT EXISTS "${ARG_DIR}/TestMain.cpp")
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    endif()
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     if(NOT ARG_LABELS)
         set(ARG_LABELS unit)
