@@ -52,10 +52,11 @@ struct Rect
     double maxX() const;
     double minY() const;
     double maxY() const;
-    double midX() const { return (minX() + maxX()) / 2; }
-    double midY() const { return (minY() + maxY()) / 2; }
-    double width() const { return maxX() - minX(); }
-    double height() const { return maxY() - minY(); }
+    // Read from the stored size, not from the edges: x + w - x need not be w.
+    double width() const { return size.width < 0 ? -size.width : size.width; }
+    double height() const { return size.height < 0 ? -size.height : size.height; }
+    double midX() const { return minX() + width() / 2; }
+    double midY() const { return minY() + height() / 2; }
     Point center() const { return {midX(), midY()}; }
 
     bool isNull() const;
