@@ -60,6 +60,16 @@ double Rect::maxY() const
     return size.height < 0 ? origin.y : origin.y + size.height;
 }
 
+double Rect::width() const
+{
+    return isNull() ? 0 : std::fabs(size.width);
+}
+
+double Rect::height() const
+{
+    return isNull() ? 0 : std::fabs(size.height);
+}
+
 bool Rect::isNull() const
 {
     constexpr double inf = std::numeric_limits<double>::infinity();

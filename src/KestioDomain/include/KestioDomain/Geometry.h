@@ -53,8 +53,8 @@ struct Rect
     double minY() const;
     double maxY() const;
     // Read from the stored size, not from the edges: x + w - x need not be w.
-    double width() const { return size.width < 0 ? -size.width : size.width; }
-    double height() const { return size.height < 0 ? -size.height : size.height; }
+    double width() const;
+    double height() const;
     double midX() const { return minX() + width() / 2; }
     double midY() const { return minY() + height() / 2; }
     Point center() const { return {midX(), midY()}; }
