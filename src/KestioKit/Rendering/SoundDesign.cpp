@@ -97,13 +97,19 @@ const SoundDesign *SoundDesign::of(const SoundCue &cue)
 
 std::uint64_t SoundDesign::seed(double time, int rate)
 {
-    return static_cast<std::uint64_t>(std::round(time * rate));
+    const double position = std::round(time * rate);
+    // Outside the accepted times the conversion would be undefined; such cues are never mixed.
+    if (!(position >= 0) || position >= 0x1p63) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(position);
 }
 
 std::vector<float> SoundDesign::samples(const SoundCue &cue, int rate)
 {
     const SoundDesign *design = of(cue);
-    if (design == nullptr) {
+    const double time = cue.time();
+    if (design == nullptr || !std::isfinite(time) || time < 0) {
         return {};
     }
     return design->samples(rate, seed(cue.time(), rate));

@@ -89,6 +89,15 @@ TEST(SoundDesignTest, SharedConstantsAndSilentCues)
     // Rounded half away from zero: 0.5 / 44100 s is the position 0.5, seed 1.
     EXPECT_EQ(SoundDesign::seed(0.5 / 44100, 44100), 1u);
     EXPECT_EQ(SoundDesign::seed(2.5, 44100), 110250u);
+    for (const double invalid : {-1.0, std::nan(""), 1e300}) {
+        SCOPED_TRACE(invalid);
+        EXPECT_EQ(SoundDesign::seed(invalid, 44100), 0u);
+    }
+    for (const double invalid : {-1.0, std::nan("")}) {
+        SCOPED_TRACE(invalid);
+        EXPECT_TRUE(
+            SoundDesign::samples(SoundCue::click(ClickSound::Crisp, invalid), 44100).empty());
+    }
 
     // An empty design still draws its phases and stays silent.
     SoundDesign empty = SoundDesign::crisp();
