@@ -4,7 +4,45 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <deque>
+#include <mutex>
+
 namespace kestio {
+
+namespace {
+
+// Jobs handed over from any thread, run in order on the main thread. The handover goes
+// through this queue rather than inside Qt's event so that what a worker wrote before
+// posting is visibly ordered before the job reads it (thread sanitizers see the lock).
+struct Handover
+{
+    // Guards jobs; never held while a job runs.
+    std::mutex lock;
+    std::deque<std::function<void()>> jobs;
+};
+
+Handover &handover()
+{
+    static Handover instance;
+    return instance;
+}
+
+void runNextJob()
+{
+    std::function<void()> job;
+    {
+        Handover &queue = handover();
+        const std::lock_guard guard(queue.lock);
+        if (queue.jobs.empty()) {
+            return;
+        }
+        job = std::move(queue.jobs.front());
+        queue.jobs.pop_front();
+    }
+    job();
+}
+
+} // namespace
 
 void postToMainThread(std::function<void()> job)
 {
@@ -14,7 +52,13 @@ void postToMainThread(std::function<void()> job)
     if (application == nullptr) {
         return;
     }
-    QMetaObject::invokeMethod(application, std::move(job), Qt::QueuedConnection);
+    {
+        Handover &queue = handover();
+        const std::lock_guard guard(queue.lock);
+        queue.jobs.push_back(std::move(job));
+    }
+    // One wake-up per job keeps the jobs in posting order with every other queued call.
+    QMetaObject::invokeMethod(application, &runNextJob, Qt::QueuedConnection);
 }
 
 bool isMainThread()

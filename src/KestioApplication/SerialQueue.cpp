@@ -78,12 +78,13 @@ private:
                 m_wake.wait(guard);
                 continue;
             }
-            const Clock::time_point now = Clock::now();
-            if (m_jobs.top().due > now) {
+            // A copy: the queue may grow, and move its elements, while this thread waits.
+            const Clock::time_point due = m_jobs.top().due;
+            if (due > Clock::now()) {
                 if (m_stopping) {
                     return;
                 }
-                m_wake.wait_until(guard, m_jobs.top().due);
+                m_wake.wait_until(guard, due);
                 continue;
             }
             std::function<void()> work = std::move(const_cast<Job &>(m_jobs.top()).work);
