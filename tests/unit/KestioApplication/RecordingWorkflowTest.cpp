@@ -1,8 +1,7 @@
-#include "EventLoop.h"
-
 #include <KestioApplication/CaptureFailure.h>
 #include <KestioApplication/RecordingWorkflow.h>
 #include <KestioApplication/RecordingWorkflowError.h>
+#include <KestioTestSupport/EventLoop.h>
 #include <KestioTestSupport/FakeRecording.h>
 
 #include <gtest/gtest.h>

@@ -1,9 +1,8 @@
-#include "EventLoop.h"
-
 #include <KestioApplication/OffMainThread.h>
 #include <KestioApplication/SerialQueue.h>
 #include <KestioApplication/SharedTask.h>
 #include <KestioDomain/Failure.h>
+#include <KestioTestSupport/EventLoop.h>
 
 #include <QThread>
 
@@ -65,7 +64,7 @@ TEST(SharedTaskTest, NewTaskDoesNotRunBeforeItsCreatorSuspends)
         co_await task;
         steps.push_back("creator saw the end");
     };
-    QCoro::waitFor(creator());
+    test::wait(creator());
     const std::vector<std::string> expected{"creator continues",
                                             "task runs",
                                             "creator resumed",
@@ -238,7 +237,7 @@ TEST(OffMainThreadTest, ThreadPoolWorkRunsElsewhereAndResumesOnTheMainThread)
         const bool resumedOnMain = std::this_thread::get_id() == mainThread;
         co_return std::pair{value == 42 && worker != mainThread, resumedOnMain};
     };
-    const auto [ranElsewhere, resumedOnMain] = QCoro::waitFor(hop());
+    const auto [ranElsewhere, resumedOnMain] = test::wait(hop());
     EXPECT_TRUE(ranElsewhere);
     EXPECT_TRUE(resumedOnMain);
 }
@@ -253,7 +252,7 @@ TEST(OffMainThreadTest, FailureOfTheWorkReachesTheAwaiter)
         }
         co_return std::string();
     };
-    EXPECT_EQ(QCoro::waitFor(hop()), "worker failed");
+    EXPECT_EQ(test::wait(hop()), "worker failed");
 }
 
 TEST(OffMainThreadTest, ResultArrivesAfterTheTaskHandleWasDropped)
@@ -334,7 +333,7 @@ TEST(SerialQueueTest, WorkHopsToTheQueueAndBack)
         const bool onQueue = co_await onSerialQueue(queue, [&queue] { return queue.isCurrent(); });
         co_return onQueue &&std::this_thread::get_id() == mainThread;
     };
-    EXPECT_TRUE(QCoro::waitFor(hop()));
+    EXPECT_TRUE(test::wait(hop()));
 }
 
 } // namespace
