@@ -586,6 +586,38 @@ TEST_F(RecordingWorkflowTest, ResetDuringEachWaitCancelsAndDiscards)
     }
 }
 
+TEST_F(RecordingWorkflowTest, StaleStartAfterResetLeavesTheNewRecordingAlone)
+{
+    sources->recorderGate.hold();
+    auto first = launch(workflow->start(display, false));
+    settle();
+    workflow->reset();
+    auto second = launch(workflow->start(display, true));
+    settle();
+    ASSERT_EQ(workspace->entries.size(), 2u);
+    sources->recorderGate.release();
+    settle();
+    EXPECT_EQ(failureText(first->error), "cancelled");
+    EXPECT_EQ(failureText(second->error), "");
+    ASSERT_EQ(workspace->discarded.size(), 1u);
+    ASSERT_EQ(workspace->entries.size(), 1u);
+    const RecordingID secondID = workspace->entries.begin()->first;
+    EXPECT_NE(workspace->discarded[0], secondID);
+
+    auto stop = launch(workflow->stop());
+    settle();
+    ASSERT_TRUE(stop->value);
+    EXPECT_EQ(stop->value->summary().id, secondID);
+    EXPECT_EQ(workspace->committedEdits.at(0), EditDecisions::initial(true));
+}
+
+TEST_F(RecordingWorkflowTest, AnotherAgentIsBusyWhileOneRecords)
+{
+    EXPECT_EQ(startAgent(agentID, windowA), "ready");
+    EXPECT_EQ(startAgent(RecordingID(), windowA), sessionText(RecordingSessionErrorCase::Busy));
+    EXPECT_EQ(statusOf(agentID), "ready");
+}
+
 TEST_F(RecordingWorkflowTest, ResetDuringTheStopCancelsItAndDiscards)
 {
     auto start = launch(workflow->start(display, false));
