@@ -9,6 +9,8 @@
 #include <KestioApplication/RecordingSessionError.h>
 #include <KestioApplication/RecordingSessionStatus.h>
 #include <KestioApplication/RecordingWorkflowError.h>
+#include <KestioDomain/ProjectCommandError.h>
+#include <KestioTestSupport/FakeRecording.h>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +247,28 @@ TEST(RecordingRecordsTest, FailureTexts)
     EXPECT_EQ(CaptureFailure(CaptureFailureCase::Busy), CaptureFailure(CaptureFailureCase::Busy));
     EXPECT_FALSE(CaptureFailure(CaptureFailureCase::Busy)
                  == CaptureFailure(CaptureFailureCase::Empty));
+}
+
+TEST(RecordingRecordsTest, ProjectCommandErrorIsItsMessage)
+{
+    const ProjectCommandError error("output_exists", "文件已存在。");
+    EXPECT_EQ(error.code(), "output_exists");
+    EXPECT_EQ(error.message(), "文件已存在。");
+    EXPECT_EQ(error.description(), "文件已存在。");
+    EXPECT_STREQ(error.what(), "文件已存在。");
+    EXPECT_EQ(error, ProjectCommandError("output_exists", "文件已存在。"));
+    EXPECT_FALSE(error == ProjectCommandError("output_failed", "文件已存在。"));
+}
+
+TEST(RecordingRecordsTest, PlainBeginReservesAFreshStudioRecording)
+{
+    test::FakeRecordingWorkspace workspace;
+    RecordingWorkspace &asInterface = workspace;
+    const RecordingDraft first = asInterface.begin();
+    const RecordingDraft second = asInterface.begin();
+    EXPECT_NE(first.id, second.id);
+    EXPECT_FALSE(first.sessionSelection);
+    EXPECT_FALSE(workspace.entries.at(first.id).selection);
 }
 
 TEST(RecordingRecordsTest, MusicTrackNames)
