@@ -16,6 +16,11 @@ namespace kestio {
 
 namespace detail {
 
+// Starts a job on the pool. The job is handed over through a guarded queue of Kestio's own
+// rather than inside Qt's, so what the main thread wrote before is visibly ordered before
+// the job runs (thread sanitizers see the lock).
+void startOnThreadPool(QThreadPool *pool, std::function<void()> job);
+
 // Runs work elsewhere while the awaiting main-thread coroutine is suspended, then resumes
 // it on the main thread with the work's result or failure. The awaiter lives in the
 // suspended coroutine's frame, which stays alive until that resumption.
@@ -74,7 +79,7 @@ template<typename Work>
 auto onThreadPool(Work work, QThreadPool *pool = QThreadPool::globalInstance())
 {
     auto submit = [pool](std::function<void()> job) {
-        pool->start(std::move(job));
+        detail::startOnThreadPool(pool, std::move(job));
     };
     return detail::OffMainThreadAwaiter<Work, decltype(submit)>(std::move(work), submit);
 }
