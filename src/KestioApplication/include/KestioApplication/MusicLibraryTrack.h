@@ -1,0 +1,23 @@
+#pragma once
+
+#include <KestioDomain/Uuid.h>
+
+#include <filesystem>
+#include <string>
+
+namespace kestio {
+
+// One track of the music library; identified by id.
+struct MusicLibraryTrack
+{
+    Uuid id;
+    // The track's audio file in the library.
+    std::filesystem::path url;
+
+    // The file name without the text after its last dot; a name without a dot stays whole.
+    std::string name() const;
+
+    friend bool operator==(const MusicLibraryTrack &, const MusicLibraryTrack &) = default;
+};
+
+} // namespace kestio
