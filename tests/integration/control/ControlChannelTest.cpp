@@ -482,6 +482,19 @@ TEST_F(ControlChannelTest, ClientFailsAtOnceWhenTheLaunchedStudioExits)
     EXPECT_LT(Clock::now() - started, 2s);
 }
 
+TEST_F(ControlChannelTest, ClientHandsOverWhenItsStudioLosesTheSingleInstanceRace)
+{
+    // Another studio of the same bundle is starting but owns no name yet, so the client
+    // launches one of its own, which loses the race and exits with the hand-over status.
+    ::setenv("KESTIO_TEST_REGISTER_DELAY_MS", "500", 1);
+    m_started.push_back(spawn({(m_app / kStudioExecutable).string()}));
+    ::unsetenv("KESTIO_TEST_REGISTER_DELAY_MS");
+    ::setenv("KESTIO_TEST_EXIT_STATUS", std::to_string(kStudioAlreadyRunningExitStatus).c_str(), 1);
+    EXPECT_EQ(resultOf(ControlClient(m_app).execute(ControlRequest("capabilities"))),
+              R"({"handled":1,"held":0})");
+    EXPECT_EQ(logLines().size(), 2u);
+}
+
 TEST_F(ControlChannelTest, ClientRefusesACopyFromAnotherBundle)
 {
     const fs::path other = makeBundle("Other.app", kStudioBundleIdentifier);
