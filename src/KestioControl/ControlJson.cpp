@@ -79,8 +79,14 @@ void writeString(std::string &out, std::string_view s)
         throw ControlEncodingError("Unable to encode a string that is not UTF-8 as JSON.");
     }
     out += '"';
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
+    std::size_t plain = 0; // start of the run of bytes written as they are
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\' && c != '/') {
+            continue;
+        }
+        out.append(s, plain, i - plain);
+        plain = i + 1;
         switch (c) {
         case '"':
             out += "\\\"";
@@ -107,15 +113,12 @@ void writeString(std::string &out, std::string_view s)
             out += "\\t";
             break;
         default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += kHex[c >> 4];
-                out += kHex[c & 0x0F];
-            } else {
-                out += ch;
-            }
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
         }
     }
+    out.append(s, plain, s.size() - plain);
     out += '"';
 }
 

@@ -198,6 +198,10 @@ TEST(ControlReplyTest, WritesEnvelopesByteForByte)
     EXPECT_EQ(
         ControlReply::failure(ControlFailure("project_busy", "Busy 。，/")).data(),
         R"({"version":1,"ok":false,"error":{"code":"project_busy","message":"Busy 。，\/"}})");
+    EXPECT_EQ(ControlReply::success(std::string("a\"b\\c\x01\n\t\x7f/é")).data(),
+              R"({"version":1,"ok":true,"result":"a\"b\\c\u0001\n\t)"
+              "\x7f"
+              R"(\/é"})");
     const ControlFailure usage = ControlFailure::usage("Unknown command x.");
     const ControlReply reply = ControlReply::failure(usage);
     EXPECT_EQ(
