@@ -2,6 +2,7 @@
 // from a timer must still go out, and the handshake is answered meanwhile.
 #include <KestioControl/ControlChannel.h>
 #include <KestioControl/ControlConnection.h>
+#include <KestioControl/ControlFailure.h>
 #include <KestioControl/ControlReply.h>
 #include <KestioControl/ControlServer.h>
 #include <KestioControl/ControlServerNotifier.h>
@@ -113,6 +114,22 @@ TEST(ControlServerNotifierTest, ServesDeferredRepliesFromTheEventLoop)
 
     EXPECT_EQ(deferred, R"({"version":1,"ok":true,"result":"sources"})");
     EXPECT_EQ(handshake, R"({"version":1,"ok":true,"result":{"protocolVersion":1}})");
+}
+
+TEST(ControlServerNotifierTest, SecondServerCannotTakeTheNameAndTheFirstKeepsServing)
+{
+    PrivateBus bus;
+    ControlServer first([](ControlRequest, ControlServer::Completion) {});
+    first.start();
+    ControlServer second([](ControlRequest, ControlServer::Completion) {});
+    try {
+        second.start();
+        ADD_FAILURE() << "a second owner took the name";
+    } catch (const ControlFailure &failure) {
+        EXPECT_EQ(failure.code(), "transport_failed");
+    }
+    EXPECT_FALSE(second.running());
+    EXPECT_TRUE(first.running());
 }
 
 } // namespace
