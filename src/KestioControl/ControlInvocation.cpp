@@ -1,6 +1,7 @@
 #include "KestioControl/ControlInvocation.h"
 
 #include "ControlJson.h"
+#include "SystemError.h"
 
 #include <KestioControl/ControlFailure.h>
 
@@ -36,7 +37,7 @@ struct CommandWords
 
 const std::vector<CommandWords> &commandTable()
 {
-    static const std::vector<CommandWords> table{
+    static const std::vector<CommandWords> kTable{
         {"handshake", false, {}},
         {"capabilities", false, {}},
         {"sources", false, {}},
@@ -55,7 +56,7 @@ const std::vector<CommandWords> &commandTable()
          true,
          {{"--revision", "revision"}, {"--out", "out"}, {"--gif-seconds", "gifSeconds"}}},
     };
-    return table;
+    return kTable;
 }
 
 std::string resolvePath(const std::string &value, const std::filesystem::path &directory)
@@ -79,6 +80,8 @@ public:
     }
     FileDescriptor(const FileDescriptor &) = delete;
     FileDescriptor &operator=(const FileDescriptor &) = delete;
+    FileDescriptor(FileDescriptor &&) = delete;
+    FileDescriptor &operator=(FileDescriptor &&) = delete;
     int get() const { return m_fd; }
 
 private:
@@ -87,7 +90,13 @@ private:
 
 ControlFailure unreadable(const std::string &path, int errorNumber)
 {
-    return {"input_unreadable", "Cannot read " + path + ": " + std::strerror(errorNumber)};
+    return {"input_unreadable",
+            "Cannot read " + path + ": " + detail::systemErrorText(errorNumber)};
+}
+
+ControlFailure notRegularFile()
+{
+    return ControlFailure::usage("The edit file must be a regular file.");
 }
 
 // The file is opened first and examined through its descriptor, so a path swapped for a
@@ -95,8 +104,6 @@ ControlFailure unreadable(const std::string &path, int errorNumber)
 // link is not a regular file.
 std::string readEditFile(const std::string &path)
 {
-    const ControlFailure notRegular =
-        ControlFailure::usage("The edit file must be a regular file.");
     FileDescriptor fd(
         ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
     if (fd.get() < 0) {
@@ -104,7 +111,7 @@ std::string readEditFile(const std::string &path)
         struct stat link
         {};
         if (error == ELOOP && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-            throw notRegular;
+            throw notRegularFile();
         }
         throw unreadable(path, error);
     }
@@ -114,7 +121,7 @@ std::string readEditFile(const std::string &path)
         throw unreadable(path, errno);
     }
     if (!S_ISREG(status.st_mode)) {
-        throw notRegular;
+        throw notRegularFile();
     }
     constexpr std::size_t kReadLimit = ControlRequest::kMaxEditSize + 1;
     std::string bytes(kReadLimit, '\0');

@@ -92,9 +92,9 @@ ControlReply ControlReply::failure(const ControlFailure &failure)
     envelope["ok"] = false;
     envelope["error"] = std::move(error);
     try {
-        return ControlReply(detail::writeControlJson(envelope), failure);
+        return {detail::writeControlJson(envelope), failure};
     } catch (const ControlEncodingError &) {
-        return ControlReply(std::string(kFallbackFailure), failure);
+        return {std::string(kFallbackFailure), failure};
     }
 }
 
@@ -152,7 +152,7 @@ ControlReply ControlReply::decode(std::string_view bytes)
     if (ok != hasResult || ok == error.has_value()) {
         throw ControlFailure::malformedMessage();
     }
-    return ControlReply(std::string(bytes), std::move(error));
+    return {std::string(bytes), std::move(error)};
 }
 
 } // namespace kestio

@@ -4,12 +4,11 @@
 #include <KestioControl/ControlFailure.h>
 
 #include <array>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <set>
 #include <vector>
-
-#include <locale.h>
 
 namespace kestio {
 
@@ -27,7 +26,7 @@ struct CommandRule
 // "project.export" have a variable part and are handled before this table.
 const std::array<CommandRule, 11> &fixedCommands()
 {
-    static const std::array<CommandRule, 11> table{{
+    static const std::array<CommandRule, 11> kTable{{
         {"handshake", {}},
         {"capabilities", {}},
         {"sources", {}},
@@ -40,7 +39,7 @@ const std::array<CommandRule, 11> &fixedCommands()
         {"project.frame", {"id", "sourceAt", "out"}},
         {"project.edit", {"id", "base", "edits"}},
     }};
-    return table;
+    return kTable;
 }
 
 bool isHex(char c)
@@ -65,7 +64,7 @@ bool isUuid(std::string_view text)
 // strtod in the C locale, whatever LC_NUMERIC the process has set.
 bool isSeconds(const std::string &text)
 {
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    static const locale_t kCLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
     if (text.empty()) {
         return false;
     }
@@ -81,7 +80,7 @@ bool isSeconds(const std::string &text)
         break;
     }
     char *end = nullptr;
-    const double value = strtod_l(text.c_str(), &end, cLocale);
+    const double value = strtod_l(text.c_str(), &end, kCLocale);
     if (end != text.c_str() + text.size()) {
         return false;
     }
@@ -179,18 +178,20 @@ void ControlRequest::validate() const
         throw ControlFailure::incompatibleVersion();
     }
     const Names expected = expectedNames(*this);
-    const ControlFailure invalid = ControlFailure::usage("Invalid arguments for " + command + ".");
+    const auto invalid = [this] {
+        return ControlFailure::usage("Invalid arguments for " + command + ".");
+    };
     if (arguments.size() != expected.size()) {
-        throw invalid;
+        throw invalid();
     }
     for (const auto &[name, value] : arguments) {
         if (expected.count(name) == 0) {
-            throw invalid;
+            throw invalid();
         }
     }
     for (const auto &[name, value] : arguments) {
         if (value.empty() || value.find('\0') != std::string::npos) {
-            throw invalid;
+            throw invalid();
         }
     }
     const std::string *identifier = find(arguments, "session");

@@ -1,6 +1,7 @@
 #include "KestioControl/ControlClient.h"
 
 #include "ControlJson.h"
+#include "SystemError.h"
 
 #include <KestioControl/ControlConnection.h>
 #include <KestioControl/ControlFailure.h>
@@ -47,9 +48,8 @@ ControlFailure launchFailure(const std::string &description)
     return {"host_unavailable", "Cannot launch Kestio: " + description};
 }
 
-// The bundle identifier in Contents/Info.json, read without following the file into a
-// FIFO or a device.
-std::optional<std::string> bundleIdentifier(const std::filesystem::path &appPath)
+// Read without following the file into a FIFO or a device.
+std::optional<std::string> readBundleIdentifier(const std::filesystem::path &appPath)
 {
     const std::filesystem::path info = appPath / kBundleInfo;
     const int fd = ::open(info.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -135,7 +135,7 @@ pid_t launch(const std::filesystem::path &executable)
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (r != 0) {
-        throw launchFailure(std::strerror(r));
+        throw launchFailure(detail::systemErrorText(r));
     }
     return pid;
 }
@@ -150,6 +150,11 @@ ControlClient::ControlClient(std::filesystem::path appPath, Options options)
     : m_appPath(std::move(appPath))
     , m_options(std::move(options))
 {}
+
+std::optional<std::string> ControlClient::bundleIdentifier(const std::filesystem::path &appPath)
+{
+    return readBundleIdentifier(appPath);
+}
 
 std::chrono::seconds ControlClient::replyTimeout(std::string_view command)
 {

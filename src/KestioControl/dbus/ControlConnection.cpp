@@ -1,5 +1,6 @@
 #include "KestioControl/ControlConnection.h"
 
+#include "SystemError.h"
 #include "dbus/ControlMessage.h"
 
 #include <KestioControl/ControlChannel.h>
@@ -25,7 +26,7 @@ ControlFailure::TransportError transportError(const sd_bus_error &error, int r)
 {
     return {error.name != nullptr ? error.name : "",
             -r,
-            error.message != nullptr ? error.message : std::strerror(-r)};
+            error.message != nullptr ? error.message : detail::systemErrorText(-r)};
 }
 
 bool isTimeout(const ControlFailure::TransportError &error)
@@ -40,7 +41,12 @@ bool isTimeout(const ControlFailure::TransportError &error)
 struct ControlConnection::Bus
 {
     sd_bus *bus = nullptr;
+    Bus() = default;
     ~Bus() { sd_bus_flush_close_unref(bus); }
+    Bus(const Bus &) = delete;
+    Bus &operator=(const Bus &) = delete;
+    Bus(Bus &&) = delete;
+    Bus &operator=(Bus &&) = delete;
 };
 
 ControlConnection::ControlConnection(std::unique_ptr<Bus> bus)
@@ -58,7 +64,7 @@ ControlConnection ControlConnection::session()
     if (r < 0) {
         bus->bus = nullptr;
         throw ControlFailure::transport(
-            {"org.freedesktop.DBus.Error.NoServer", -r, std::strerror(-r)});
+            {"org.freedesktop.DBus.Error.NoServer", -r, detail::systemErrorText(-r)});
     }
     return ControlConnection(std::move(bus));
 }
@@ -76,12 +82,12 @@ ControlConnection::Answer ControlConnection::send(const ControlRequest &request,
                                            kControlInterface,
                                            kControlMethod);
     if (r < 0) {
-        throw ControlFailure::transport({"", -r, std::strerror(-r)});
+        throw ControlFailure::transport({"", -r, detail::systemErrorText(-r)});
     }
     dbus::MessageRef owned(call);
     r = sd_bus_message_append_array(call, 'y', bytes.data(), bytes.size());
     if (r < 0) {
-        throw ControlFailure::transport({"", -r, std::strerror(-r)});
+        throw ControlFailure::transport({"", -r, detail::systemErrorText(-r)});
     }
     // sd-bus reads 0 as its own 25 s default, so the time-out is always given.
     const auto usec = static_cast<std::uint64_t>(std::max<std::int64_t>(timeout.count(), 1));
@@ -125,7 +131,7 @@ std::optional<std::string> ControlConnection::nameOwner(const std::string &name)
                                      "s",
                                      name.c_str());
     if (r < 0) {
-        if (sd_bus_error_has_name(&error.error, "org.freedesktop.DBus.Error.NameHasNoOwner")) {
+        if (sd_bus_error_has_name(&error.error, "org.freedesktop.DBus.Error.NameHasNoOwner") > 0) {
             return std::nullopt;
         }
         throw ControlFailure::transport(transportError(error.error, r));

@@ -28,6 +28,8 @@ struct MessageRef
     ~MessageRef() { sd_bus_message_unref(message); }
     MessageRef(const MessageRef &) = delete;
     MessageRef &operator=(const MessageRef &) = delete;
+    MessageRef(MessageRef &&) = delete;
+    MessageRef &operator=(MessageRef &&) = delete;
 };
 
 // Frees an sd-bus error when it goes out of scope.
@@ -38,6 +40,8 @@ struct ErrorRef
     ~ErrorRef() { sd_bus_error_free(&error); }
     ErrorRef(const ErrorRef &) = delete;
     ErrorRef &operator=(const ErrorRef &) = delete;
+    ErrorRef(ErrorRef &&) = delete;
+    ErrorRef &operator=(ErrorRef &&) = delete;
 };
 
 } // namespace kestio::dbus

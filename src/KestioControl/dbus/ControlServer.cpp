@@ -1,5 +1,6 @@
 #include "KestioControl/ControlServer.h"
 
+#include "SystemError.h"
 #include "dbus/ControlMessage.h"
 
 #include <KestioControl/ControlFailure.h>
@@ -41,7 +42,7 @@ bool sendReply(sd_bus *bus, sd_bus_message *call, const std::string &bytes)
 
 ControlFailure busFailure(const char *name, int errorNumber)
 {
-    return ControlFailure::transport({name, errorNumber, std::strerror(errorNumber)});
+    return ControlFailure::transport({name, errorNumber, detail::systemErrorText(errorNumber)});
 }
 
 } // namespace
@@ -77,6 +78,12 @@ struct ControlServer::Impl : std::enable_shared_from_this<ControlServer::Impl>
             }
         }
 
+        OpenCall() = default;
+        OpenCall(const OpenCall &) = delete;
+        OpenCall &operator=(const OpenCall &) = delete;
+        OpenCall(OpenCall &&) = delete;
+        OpenCall &operator=(OpenCall &&) = delete;
+
         ~OpenCall()
         {
             answer(ControlReply::failure(
@@ -95,7 +102,12 @@ struct ControlServer::Impl : std::enable_shared_from_this<ControlServer::Impl>
     std::unordered_map<std::string, uid_t> callerUids;
     uid_t ownUid = ::geteuid();
 
+    Impl() = default;
     ~Impl() { close(); }
+    Impl(const Impl &) = delete;
+    Impl &operator=(const Impl &) = delete;
+    Impl(Impl &&) = delete;
+    Impl &operator=(Impl &&) = delete;
 
     void close()
     {
@@ -188,7 +200,7 @@ struct ControlServer::Impl : std::enable_shared_from_this<ControlServer::Impl>
             open->call = next.call;
             try {
                 handler(std::move(next.request),
-                        [open](std::string replyBytes) { open->answer(replyBytes); });
+                        [open](const std::string &replyBytes) { open->answer(replyBytes); });
             } catch (...) {
                 open->answer(ControlReply::failureFor(std::current_exception()).data());
             }

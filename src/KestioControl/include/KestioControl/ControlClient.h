@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,10 @@ public:
 
     // 3600 s for "project.export", 180 s for "record.stop", 60 s for every other one.
     static std::chrono::seconds replyTimeout(std::string_view command);
+
+    // The CFBundleIdentifier of the bundle's Contents/Info.json, or nothing when the
+    // file is missing, not a regular file, not a JSON object or has no such string.
+    static std::optional<std::string> bundleIdentifier(const std::filesystem::path &appPath);
 
 private:
     std::filesystem::path m_appPath;

@@ -22,6 +22,8 @@ public:
     static ControlConnection session();
 
     ~ControlConnection();
+    ControlConnection(const ControlConnection &) = delete;
+    ControlConnection &operator=(const ControlConnection &) = delete;
     ControlConnection(ControlConnection &&) noexcept;
     ControlConnection &operator=(ControlConnection &&) noexcept;
 

@@ -32,6 +32,8 @@ public:
     ~ControlServer();
     ControlServer(const ControlServer &) = delete;
     ControlServer &operator=(const ControlServer &) = delete;
+    ControlServer(ControlServer &&) = delete;
+    ControlServer &operator=(ControlServer &&) = delete;
 
     // Connects to the session bus, exports the object, then takes the name without
     // queueing. Throws ControlFailure when the bus cannot be reached or the name is

@@ -19,6 +19,10 @@ class ControlServerNotifier : public QObject
 public:
     explicit ControlServerNotifier(ControlServer &server, QObject *parent = nullptr);
     ~ControlServerNotifier() override;
+    ControlServerNotifier(const ControlServerNotifier &) = delete;
+    ControlServerNotifier &operator=(const ControlServerNotifier &) = delete;
+    ControlServerNotifier(ControlServerNotifier &&) = delete;
+    ControlServerNotifier &operator=(ControlServerNotifier &&) = delete;
 
 private:
     void step();
