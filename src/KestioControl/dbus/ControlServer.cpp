@@ -25,6 +25,8 @@ namespace {
 // the bound only keeps a long-lived studio from growing without end.
 constexpr std::size_t kCallerCacheLimit = 4096;
 
+constexpr int kDispatchBatch = 64;
+
 constexpr const char *kDeniedText = "Only processes of the studio's user may control Kestio.";
 
 bool sendReply(sd_bus *bus, sd_bus_message *call, const std::string &bytes)
@@ -301,7 +303,9 @@ void ControlServer::process()
 {
     // Keep this object alive while handlers run: one of them may stop the server.
     const std::shared_ptr<Impl> impl = m_impl;
-    while (impl->bus != nullptr) {
+    // A bounded batch keeps a flood of calls from starving the owner's event loop; the
+    // time-out is 0 while messages remain queued, so the loop comes straight back.
+    for (int i = 0; i < kDispatchBatch && impl->bus != nullptr; ++i) {
         const int r = sd_bus_process(impl->bus, nullptr);
         if (r < 0) {
             impl->close();

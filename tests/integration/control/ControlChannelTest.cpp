@@ -495,6 +495,28 @@ TEST_F(ControlChannelTest, ClientHandsOverWhenItsStudioLosesTheSingleInstanceRac
     EXPECT_EQ(logLines().size(), 2u);
 }
 
+TEST_F(ControlChannelTest, TwoClientsStartingTogetherShareOneStudio)
+{
+    std::optional<ControlFailure> failures[2];
+    std::string results[2];
+    std::vector<std::thread> tools;
+    for (int i = 0; i < 2; ++i) {
+        tools.emplace_back([&, i] {
+            failures[i] = failureOf([&] {
+                results[i] = resultOf(ControlClient(m_app).execute(ControlRequest("handshake")));
+            });
+        });
+    }
+    for (std::thread &tool : tools) {
+        tool.join();
+    }
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(failures[i], std::nullopt);
+        EXPECT_EQ(results[i], R"({"protocolVersion":1})");
+    }
+}
+
 TEST_F(ControlChannelTest, ClientRefusesACopyFromAnotherBundle)
 {
     const fs::path other = makeBundle("Other.app", kStudioBundleIdentifier);

@@ -128,7 +128,8 @@ int main(int argc, char **argv)
     try {
         server.start();
     } catch (const kestio::ControlFailure &) {
-        return 3;
+        // Like the studio that loses the single-instance race.
+        return kestio::kStudioAlreadyRunningExitStatus;
     }
     while (server.running()) {
         pollfd watched{server.fd(), server.events(), 0};
