@@ -495,6 +495,24 @@ TEST_F(ControlChannelTest, ClientHandsOverWhenItsStudioLosesTheSingleInstanceRac
     EXPECT_EQ(logLines().size(), 2u);
 }
 
+TEST_F(ControlChannelTest, ClientChecksTheStudioThatAnswersTheHandshake)
+{
+    // The name is unowned when the client looks, then a copy from another bundle takes
+    // it while the client's own studio hands over: that copy must not be used.
+    const fs::path other = makeBundle("Other.app", kStudioBundleIdentifier);
+    ::setenv("KESTIO_TEST_REGISTER_DELAY_MS", "500", 1);
+    m_started.push_back(spawn({(other / kStudioExecutable).string()}));
+    ::unsetenv("KESTIO_TEST_REGISTER_DELAY_MS");
+    ::setenv("KESTIO_TEST_EXIT_STATUS", std::to_string(kStudioAlreadyRunningExitStatus).c_str(), 1);
+    const auto failure =
+        failureOf([&] { ControlClient(m_app).execute(ControlRequest("capabilities")); });
+    EXPECT_EQ(failure,
+              ControlFailure("host_mismatch", "The running Kestio does not match this CLI."));
+    // The request never reached the other copy.
+    ::unsetenv("KESTIO_TEST_EXIT_STATUS");
+    EXPECT_EQ(resultOf(send("capabilities").reply), R"({"handled":1,"held":0})");
+}
+
 TEST_F(ControlChannelTest, TwoClientsStartingTogetherShareOneStudio)
 {
     std::optional<ControlFailure> failures[2];
