@@ -1,0 +1,25 @@
+#pragma once
+
+// Names shared by the studio and the tool on the session bus.
+namespace kestio {
+
+// The studio's bundle identifier: its Info.json carries it and it owns this bus name.
+inline constexpr const char *kStudioBundleIdentifier = "io.kestio.Kestio";
+
+// The one argument with which the tool launches a studio that does not run yet.
+inline constexpr const char *kCliHostArgument = "--kestio-cli-host";
+
+// The exit status of a studio that lost the single-instance lock to another studio of
+// the same user; a tool that launched it keeps handshaking with the bus name's owner.
+inline constexpr int kStudioAlreadyRunningExitStatus = 75;
+
+inline constexpr const char *kControlObjectPath = "/";
+inline constexpr const char *kControlInterface = "io.kestio.Kestio";
+// Command(ay) -> ay: the request bytes in, the reply bytes out.
+inline constexpr const char *kControlMethod = "Command";
+
+// The studio executable inside its bundle.
+inline constexpr const char *kStudioExecutable = "Contents/Linux/Kestio";
+inline constexpr const char *kBundleInfo = "Contents/Info.json";
+
+} // namespace kestio
