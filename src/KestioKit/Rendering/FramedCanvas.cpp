@@ -49,6 +49,28 @@ QPolygonF corners(const QRectF &r)
 
 } // namespace
 
+CanvasBackground CanvasBackground::from(const MovieBackground &background)
+{
+    const auto colour = [](const MovieColor &c) {
+        return QColor::fromRgbF(float(c.red()), float(c.green()), float(c.blue()), 1.0f);
+    };
+    CanvasBackground result;
+    if (const auto *solidCase = std::get_if<MovieBackground::Solid>(&background.value)) {
+        result.kind = Kind::Solid;
+        result.first = colour(solidCase->color);
+    } else if (const auto *gradient = std::get_if<MovieBackground::Gradient>(&background.value)) {
+        result.kind = Kind::Gradient;
+        result.first = colour(gradient->first);
+        result.second = colour(gradient->second);
+    } else if (const auto *image = std::get_if<MovieBackground::Image>(&background.value)) {
+        result.kind = Kind::Image;
+        const std::vector<std::uint8_t> &pixels = image->image.pixels();
+        result.encodedImage =
+            QByteArray(reinterpret_cast<const char *>(pixels.data()), qsizetype(pixels.size()));
+    }
+    return result;
+}
+
 CanvasPicture CanvasPicture::whole(QImage source, QSize size)
 {
     CanvasPicture picture;

@@ -117,6 +117,34 @@ std::optional<PointerGlyph> PointerGlyph::draw(GlyphShape shape, GlyphPalette pa
     return PointerGlyph(MipmappedImage(std::move(bitmap)), hotspot);
 }
 
+std::optional<PointerGlyph> PointerGlyph::make(DemoCursorShape shape, MovieCursorStyle style)
+{
+    GlyphPalette palette = GlyphPalette::Outlined;
+    switch (style) {
+    case MovieCursorStyle::Hidden:
+        return std::nullopt;
+    case MovieCursorStyle::Outlined:
+        palette = GlyphPalette::Outlined;
+        break;
+    case MovieCursorStyle::Light:
+        palette = GlyphPalette::Light;
+        break;
+    }
+    GlyphShape glyphShape = GlyphShape::Arrow;
+    switch (shape) {
+    case DemoCursorShape::Arrow:
+        glyphShape = GlyphShape::Arrow;
+        break;
+    case DemoCursorShape::Hand:
+        glyphShape = GlyphShape::Hand;
+        break;
+    case DemoCursorShape::IBeam:
+        glyphShape = GlyphShape::IBeam;
+        break;
+    }
+    return draw(glyphShape, palette);
+}
+
 double PointerGlyph::heightOnScreen(const QRectF &in)
 {
     return std::max(0.052 * std::min(in.width(), in.height()), 16.0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <KestioDomain/Geometry.h>
+#include <KestioDomain/MovieAppearance.h>
 #include <KestioRendering/PointerGlyph.h>
 
 #include <QByteArray>
@@ -29,6 +30,8 @@ struct CanvasBackground
     QColor first;  // solid colour, or the gradient's bottom-left colour
     QColor second; // the gradient's top-right colour
     QByteArray encodedImage;
+
+    static CanvasBackground from(const MovieBackground &background);
 };
 
 // The camera of one frame as the canvas needs it: the crop of a flat zoom, and for a

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <KestioDomain/Geometry.h>
+#include <KestioDomain/InteractionSample.h>
+#include <KestioDomain/MovieAppearance.h>
 #include <KestioRendering/MipmappedImage.h>
 
 #include <QPointF>
@@ -42,6 +44,9 @@ public:
 
     // Draws the glyph; none when its bitmap cannot be made.
     static std::optional<PointerGlyph> draw(GlyphShape shape, GlyphPalette palette);
+    // The glyph of a recorded cursor shape in a movie's cursor style; none for the hidden
+    // style.
+    static std::optional<PointerGlyph> make(DemoCursorShape shape, MovieCursorStyle style);
 
     const MipmappedImage &image() const { return m_image; }
     // The pixel of the image that sits on the pointer position, counted from the
