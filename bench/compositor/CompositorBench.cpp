@@ -1,9 +1,8 @@
 // Composes 900 frames of 1080p, flat zoom and tilted, on one thread and in parallel, and
 // compares the parallel rate with an ffmpeg filter graph of comparable work.
-#include <KestioRendering/MovieFrames.h>
-
 #include <KestioDomain/EditDecisions.h>
 #include <KestioDomain/EditTimeline.h>
+#include <KestioRendering/MovieFrames.h>
 
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -54,8 +53,8 @@ std::shared_ptr<const MovieFrames> movie(bool tilted)
                              i % 20 == 0 ? InteractionKind::Click : InteractionKind::Move,
                              DemoCursorShape::Arrow);
     }
-    DemoTake take(
-        "/tmp/bench.mp4", 31, {{1, "Cmd"}, {1.2, "K"}}, false, std::move(samples), {}, false);
+    DemoTake
+        take("/tmp/bench.mp4", 31, {{1, "Cmd"}, {1.2, "K"}}, false, std::move(samples), {}, false);
     EditDecisions decisions;
     decisions.appearance.background = MovieBackground::purple();
     decisions.appearance.focusActions = false;
@@ -130,8 +129,9 @@ int main(int argc, char **argv)
     const std::string base = "color=c=0x2a0a57:s=1920x1080:r=30[bg];[0:v]scale=1690:950[p];"
                              "[bg][p]overlay=115:65:shortest=1";
     const std::string flatGraph = base + ",crop=960:540:480:270,scale=1920:1080";
-    const std::string tiltedGraph = base + ",perspective=x0=-95:y0=-84:x1=1765:y1=64:x2=-95:"
-                                           "y2=1164:x3=1765:y3=1016,gblur=sigma=2";
+    const std::string tiltedGraph = base
+                                    + ",perspective=x0=-95:y0=-84:x1=1765:y1=64:x2=-95:"
+                                      "y2=1164:x3=1765:y3=1016,gblur=sigma=2";
 
     struct Run
     {

@@ -249,6 +249,34 @@ TEST(FramedCanvas, TiltWarpsTheCanvasOntoTheProjectedCorners)
     EXPECT_NEAR(warped.bottom(), 90, 1);
 }
 
+TEST(FramedCanvas, AnUntiltedWarpMatchesTheFlatFrame)
+{
+    const FramedCanvas canvas(QSize(1000, 500), solid(QColor(230, 200, 40)));
+    const CanvasPicture picture =
+        CanvasPicture::whole(filled(QSize(1000, 500), QColor(20, 60, 200)), QSize(1000, 500));
+    CanvasCamera identity;
+    identity.corners = std::array<Point, 4>{Point{0, 0}, Point{1, 0}, Point{0, 1}, Point{1, 1}};
+    const QImage flat = canvas.place(picture, nullptr, {});
+    const QImage warped = canvas.place(picture, nullptr, identity);
+    int worst = 0;
+    for (int y = 0; y < 500; ++y) {
+        for (int x = 0; x < 1000; ++x) {
+            const QColor a = colourAt(flat, x, y);
+            const QColor b = colourAt(warped, x, y);
+            worst = std::max({worst,
+                              std::abs(a.red() - b.red()),
+                              std::abs(a.green() - b.green()),
+                              std::abs(a.blue() - b.blue())});
+        }
+    }
+    // The tilted shadow is blurred on a reduced picture; everything else is the same.
+    EXPECT_LE(worst, 8);
+    // The rounded corners show the paint (darkened by the shadow), not the picture.
+    EXPECT_GT(colourAt(warped, 60, 30).red(), 150);
+    EXPECT_GT(colourAt(warped, 939, 469).red(), 150);
+    EXPECT_TRUE(near(colourAt(warped, 66, 36), QColor(20, 60, 200), 0));
+}
+
 TEST(FramedCanvas, TiltedFrameCastsItsShadowOnTheUntiltedPaint)
 {
     const FramedCanvas canvas(QSize(1000, 500), solid(Qt::white));
