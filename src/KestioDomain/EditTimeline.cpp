@@ -102,7 +102,26 @@ EditTimeline::EditTimeline(DemoTake take, const EditDecisions &edits)
     for (const auto &[start, section] : table) {
         m_speedSections.push_back(section);
     }
-    // The scene events and the page events are built alongside by the camera questions.
+    m_sceneEvents = SceneTrack::Events(m_take.interactions);
+    m_browserFraming = BrowserFramingTrack(m_take);
+    if (m_browserFraming.firstPage()) {
+        std::vector<InteractionSample> onPage;
+        for (const InteractionSample &sample : m_take.interactions) {
+            const BrowserFraming framing = m_browserFraming.frame(sample.time());
+            const Point point = sample.point();
+            bool shown = !framing.page.isEmpty() && framing.page.containsClosed(point);
+            for (const Rect &chrome : framing.chromeRects) {
+                shown = shown && !chrome.contains(point);
+            }
+            if (shown) {
+                onPage.push_back(sample);
+            } else if (sample.kind() != InteractionKind::Typing
+                       && sample.kind() != InteractionKind::Selection) {
+                onPage.emplace_back(sample.time(), point, InteractionKind::Hidden, sample.cursor());
+            }
+        }
+        m_pageEvents = SceneTrack::Events(std::move(onPage));
+    }
 
     m_appearance = edits.appearance;
     m_originalAudio = edits.originalAudio;

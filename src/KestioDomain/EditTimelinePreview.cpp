@@ -22,25 +22,6 @@ struct Shot
     TimeRange range;
     double entry = 0;
     double exit = 0;
-
-    double weight(double t) const
-    {
-        double progress = 1;
-        bool ramped = false;
-        if (entry > 0) {
-            progress = (t - range.lower) / entry;
-            ramped = true;
-        }
-        if (exit > 0) {
-            const double out = (range.upper - t) / exit;
-            progress = ramped ? std::min(progress, out) : out;
-            ramped = true;
-        }
-        if (!ramped || progress >= 1) {
-            return 1;
-        }
-        return quinticEase(progress);
-    }
 };
 
 std::optional<Shot> shotInRun(const std::vector<ZoomSegment> &zooms, std::size_t i, TimeRange run)
@@ -70,6 +51,62 @@ double frameIndex(double outputTime)
 }
 
 } // namespace
+
+const SceneTrack::Events &EditTimeline::cameraEvents() const
+{
+    if (m_appearance.hidesBrowserChrome && m_pageEvents) {
+        return *m_pageEvents;
+    }
+    return m_sceneEvents;
+}
+
+SceneTrack EditTimeline::sceneTrack(TimeRange sourceRange) const
+{
+    return cameraEvents().track(sourceRange, m_zoomSegments);
+}
+
+BrowserFraming EditTimeline::framing(double sourceTime) const
+{
+    if (m_appearance.hidesBrowserChrome) {
+        return m_browserFraming.frame(sourceTime);
+    }
+    return BrowserFraming::original();
+}
+
+std::optional<SceneProjection::Picking> EditTimeline::previewToSource(double outputTime,
+                                                                      Size canvas) const
+{
+    const Clip *clip = nullptr;
+    for (const Clip &candidate : m_segments) {
+        if (candidate.output.contains(outputTime)) {
+            clip = &candidate;
+            break;
+        }
+    }
+    if (clip == nullptr) {
+        return std::nullopt;
+    }
+    const double source = clip->sourceTime(outputTime);
+    const BrowserFraming framing = this->framing(source);
+    const SceneTrack track = cameraEvents().track(clip->continuousSource, m_zoomSegments);
+    const Rect content = m_appearance.background.contentRect();
+    const SceneTrack::CameraFrame camera =
+        track.camera(source, m_appearance, m_zoomScale, framing.sourceBounds(content), framing);
+    return SceneProjection::Picking{SceneProjection(camera, content, canvas),
+                                    framing,
+                                    content,
+                                    canvas};
+}
+
+std::optional<Point>
+EditTimeline::sourcePoint(Point previewPoint, double outputTime, Size canvas) const
+{
+    const std::optional<SceneProjection::Picking> picking = previewToSource(outputTime, canvas);
+    if (!picking) {
+        return std::nullopt;
+    }
+    return picking->sourcePoint(previewPoint);
+}
 
 std::optional<double> EditTimeline::zoomPreviewTime(const Uuid &zoomID, double near) const
 {
@@ -124,7 +161,11 @@ std::optional<double> EditTimeline::zoomPreviewTime(const Uuid &zoomID, double n
                 if (!(w <= s && s < a)) {
                     continue;
                 }
-                const double weight = shot->weight(s);
+                const double weight = SceneTrack::ManualShot{m_zoomSegments[*index],
+                                                             shot->range,
+                                                             shot->entry,
+                                                             shot->exit}
+                                          .weight(s);
                 bool wins = false;
                 if (!bestFrame) {
                     wins = true;

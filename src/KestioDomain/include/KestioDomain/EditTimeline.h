@@ -1,9 +1,12 @@
 #pragma once
 
+#include <KestioDomain/BrowserFraming.h>
 #include <KestioDomain/DemoTake.h>
 #include <KestioDomain/EditDecisions.h>
 #include <KestioDomain/Geometry.h>
 #include <KestioDomain/MovieAppearance.h>
+#include <KestioDomain/SceneProjection.h>
+#include <KestioDomain/SceneTrack.h>
 #include <KestioDomain/Soundtrack.h>
 #include <KestioDomain/SpeedSection.h>
 #include <KestioDomain/SubtitleSegment.h>
@@ -92,6 +95,7 @@ public:
     const std::vector<ZoomSegment> &zoomSegments() const { return m_zoomSegments; }
     const std::vector<SubtitleSegment> &subtitles() const { return m_subtitles; }
     const DemoTake &take() const { return m_take; }
+    const BrowserFramingTrack &browserFraming() const { return m_browserFraming; }
     const std::vector<TimeRange> &deletions() const { return m_deletions; }
     const std::vector<Clip> &segments() const { return m_segments; }
 
@@ -150,11 +154,20 @@ public:
     bool commitZoomRange(const Uuid &id, TrackRangeEdit edit, double deltaSeconds);
     bool commitSubtitleRange(const Uuid &id, TrackRangeEdit edit, double deltaSeconds);
 
+    // Camera questions. The camera follows the samples on the browser page when chrome is
+    // hidden and the take showed a page, otherwise every sample.
+    SceneTrack sceneTrack(TimeRange sourceRange) const;
+    BrowserFraming framing(double sourceTime) const;
+    // The point of the captured frame under a point of the preview picture (normalized), or
+    // none off the framed movie, on hidden chrome or outside the movie's time.
+    std::optional<Point> sourcePoint(Point previewPoint, double outputTime, Size canvas) const;
     // The frame (a whole multiple of 1/30 s) near `near` where the zoom is most fully applied.
     std::optional<double> zoomPreviewTime(const Uuid &zoomID, double near) const;
 
 private:
     void rebuild();
+    const SceneTrack::Events &cameraEvents() const;
+    std::optional<SceneProjection::Picking> previewToSource(double outputTime, Size canvas) const;
 
     MovieAppearance m_appearance;
     double m_originalAudio = 1;
@@ -164,6 +177,10 @@ private:
     std::vector<ZoomSegment> m_zoomSegments;
     std::vector<SubtitleSegment> m_subtitles;
     DemoTake m_take;
+    SceneTrack::Events m_sceneEvents;
+    // Only the samples on the browser page; none when the take never showed a page.
+    std::optional<SceneTrack::Events> m_pageEvents;
+    BrowserFramingTrack m_browserFraming;
     std::vector<TimeRange> m_deletions;
     std::vector<Clip> m_segments;
 };
