@@ -92,9 +92,7 @@ TEST(FramedCanvas, GradientRunsFromBottomLeftToTopRightOfTheWholeCanvas)
     EXPECT_TRUE(near(colourAt(paint, 999, 0), second, 2));
     const QColor middle = colourAt(paint, 500, 250);
     EXPECT_NEAR(middle.red(), (first.red() + second.red()) / 2, 2);
-    // Top-left and bottom-right lie on the same gradient line when the canvas's
-    // diagonal is the gradient's direction... not for a 2:1 canvas: the top-left is
-    // nearer the first colour along the diagonal direction than the top-right.
+    // The blend runs along the diagonal: moving right or up brings the second colour.
     EXPECT_LT(colourAt(paint, 0, 0).red(), colourAt(paint, 999, 0).red());
     EXPECT_GT(colourAt(paint, 999, 499).red(), colourAt(paint, 0, 499).red());
 }
