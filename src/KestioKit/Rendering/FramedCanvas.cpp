@@ -499,8 +499,11 @@ void FramedCanvas::placeInto(QImage &output,
             widthShare > 0 ? cornerRadius(m_content.size()) / widthShare : m_radius;
         warpedMask = warp->map(m_mask);
         const double inset = m_radius + 2;
+        // Only an opaque picture hides the shadow beneath it.
         const QPolygonF inner =
-            warp->map(QPolygonF(m_content.adjusted(inset, inset, -inset, -inset)));
+            picture.isOpaque()
+                ? warp->map(QPolygonF(m_content.adjusted(inset, inset, -inset, -inset)))
+                : QPolygonF();
         painter.end();
         drawShadow(output, warpedMask, m_bounds, tiltedRadius, kTiltedShadowReduction, inner);
         painter.begin(&output);
