@@ -247,6 +247,60 @@ TEST(FramedCanvas, TiltWarpsTheCanvasOntoTheProjectedCorners)
     EXPECT_NEAR(warped.bottom(), 90, 1);
 }
 
+TEST(FramedCanvas, TiltedPictureMatchesTheRasterEnginesWarp)
+{
+    QImage source(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            const bool check = ((x / 10) + (y / 10)) % 2 == 0;
+            source.setPixel(x, y, qRgb(x * 255 / 299, check ? 230 : 20, y * 255 / 199));
+        }
+    }
+    const std::array<Point, 4> corners{Point{0.12, 0.05},
+                                       Point{0.85, 0.15},
+                                       Point{0.02, 0.97},
+                                       Point{0.93, 0.8}};
+    const FramedCanvas canvas(QSize(300, 200), {});
+    CanvasCamera camera;
+    camera.corners = corners;
+    const QImage frame =
+        canvas.place(CanvasPicture::whole(source, QSize(300, 200)), nullptr, camera);
+
+    QImage reference(300, 200, QImage::Format_ARGB32_Premultiplied);
+    reference.fill(Qt::black);
+    {
+        QPolygonF from;
+        from << QPointF(0, 0) << QPointF(300, 0) << QPointF(300, 200) << QPointF(0, 200);
+        QPolygonF to;
+        for (int i : {0, 1, 3, 2}) {
+            to << QPointF(corners[std::size_t(i)].x * 300, corners[std::size_t(i)].y * 200);
+        }
+        QTransform warp;
+        ASSERT_TRUE(QTransform::quadToQuad(from, to, warp));
+        QPainter painter(&reference);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setTransform(warp);
+        painter.drawImage(QPointF(0, 0), source);
+    }
+    double total = 0;
+    int large = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            const QColor a = colourAt(frame, x, y);
+            const QColor b = colourAt(reference, x, y);
+            const int d = std::max({std::abs(a.red() - b.red()),
+                                    std::abs(a.green() - b.green()),
+                                    std::abs(a.blue() - b.blue())});
+            total += d;
+            large += d > 40 ? 1 : 0;
+        }
+    }
+    // Same geometry and filtering up to rounding; only edge pixels may differ much.
+    EXPECT_LT(total / (300 * 200), 1.5);
+    EXPECT_LT(large, 300);
+}
+
 TEST(FramedCanvas, AnUntiltedWarpMatchesTheFlatFrame)
 {
     const FramedCanvas canvas(QSize(1000, 500), solid(QColor(230, 200, 40)));
