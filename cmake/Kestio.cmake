@@ -16,7 +16,9 @@ set(KESTIO_WARNINGS
 add_library(kestio_flags INTERFACE)
 target_compile_options(kestio_flags INTERFACE ${KESTIO_WARNINGS})
 if(KESTIO_WERROR)
-    target_compile_options(kestio_flags INTERFACE -Werror)
+    # GCC 12 reports std::optional members as maybe-uninitialized at -O2 (GCC bug 80635);
+    # it stays a warning so optimized builds are not blocked by false positives.
+    target_compile_options(kestio_flags INTERFACE -Werror -Wno-error=maybe-uninitialized)
 endif()
 target_compile_definitions(kestio_flags INTERFACE
     QT_NO_KEYWORDS QT_NO_CAST_FROM_ASCII QT_USE_QSTRINGBUILDER

@@ -153,15 +153,17 @@ SceneTrack::SceneTrack(std::span<const InteractionSample> samples,
 
     for (const InteractionSample &s : run) {
         if (isPointerEvent(s.kind())) {
-            const std::optional<InteractionSample> previous =
-                m_pointers.empty() ? std::nullopt : std::optional(m_pointers.back());
-            if (s.kind() == InteractionKind::Hidden && previous
-                && previous->kind() == InteractionKind::Hidden) {
+            // Read what the previous pointer sample says before appending invalidates it.
+            const bool hadPrevious = !m_pointers.empty();
+            const bool previousHidden =
+                hadPrevious && m_pointers.back().kind() == InteractionKind::Hidden;
+            const bool previousAtSamePoint = hadPrevious && m_pointers.back().point() == s.point();
+            if (s.kind() == InteractionKind::Hidden && previousHidden) {
                 continue;
             }
             m_pointers.push_back(s);
-            if (s.kind() == InteractionKind::Move && previous
-                && previous->kind() != InteractionKind::Hidden && previous->point() == s.point()) {
+            if (s.kind() == InteractionKind::Move && hadPrevious && !previousHidden
+                && previousAtSamePoint) {
                 continue;
             }
         }
