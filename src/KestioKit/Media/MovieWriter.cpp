@@ -1,0 +1,316 @@
+#include "KestioMedia/MovieWriter.h"
+
+#include "FfmpegSupport.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace kestio {
+
+namespace {
+
+struct OutputCloser
+{
+    void operator()(AVFormatContext *c) const
+    {
+        if (c->pb != nullptr && (c->oformat->flags & AVFMT_NOFILE) == 0) {
+            avio_closep(&c->pb);
+        }
+        avformat_free_context(c);
+    }
+};
+
+struct DictionaryFreer
+{
+    AVDictionary *dictionary = nullptr;
+    ~DictionaryFreer() { av_dict_free(&dictionary); }
+};
+
+} // namespace
+
+struct MovieWriter::Impl
+{
+    std::unique_ptr<AVFormatContext, OutputCloser> output;
+    ffmpeg::Codec video;
+    ffmpeg::Codec audio;
+    AVStream *videoStream = nullptr;
+    AVStream *audioStream = nullptr;
+    ffmpeg::Frame yuv = ffmpeg::makeFrame();
+    ffmpeg::Frame samples = ffmpeg::makeFrame();
+    ffmpeg::Packet packet = ffmpeg::makePacket();
+    ffmpeg::Scale scale;
+    PixelLayout scaleLayout = PixelLayout::Bgra;
+    VideoEncoding videoSettings;
+    std::optional<AudioEncoding> audioSettings;
+    std::vector<float> pendingAudio; // interleaved, less than one AAC frame
+    std::vector<std::uint8_t> padded;
+    std::int64_t videoFrames = 0;
+    std::int64_t audioSamples = 0;
+    bool headerWritten = false;
+    bool finished = false;
+
+    void drain(AVCodecContext *codec, AVStream *stream)
+    {
+        for (;;) {
+            const int received = avcodec_receive_packet(codec, packet.get());
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
+                return;
+            }
+            ffmpeg::check(received, "cannot encode");
+            av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            ffmpeg::check(av_interleaved_write_frame(output.get(), packet.get()),
+                          "cannot write the movie");
+        }
+    }
+
+    void encodeAudioFrame(const float *interleaved, int count)
+    {
+        const int channels = audioSettings->channels;
+        ffmpeg::check(av_frame_make_writable(samples.get()), "cannot prepare audio");
+        for (int c = 0; c < channels; ++c) {
+            auto *plane = reinterpret_cast<float *>(samples->data[c]);
+            for (int i = 0; i < audio->frame_size; ++i) {
+                plane[i] =
+                    i < count ? interleaved[static_cast<std::size_t>(i) * channels + c] : 0.0f;
+            }
+        }
+        samples->nb_samples = audio->frame_size;
+        samples->pts = audioSamples;
+        audioSamples += audio->frame_size;
+        ffmpeg::check(avcodec_send_frame(audio.get(), samples.get()), "cannot encode audio");
+        drain(audio.get(), audioStream);
+    }
+};
+
+MovieWriter::MovieWriter(const std::filesystem::path &path,
+                         const VideoEncoding &videoSettings,
+                         std::optional<AudioEncoding> audioSettings)
+    : m_impl(std::make_unique<Impl>())
+{
+    Impl &d = *m_impl;
+    d.videoSettings = videoSettings;
+    d.audioSettings = audioSettings;
+    if (videoSettings.width <= 0 || videoSettings.height <= 0) {
+        throw MediaError("cannot encode an empty picture");
+    }
+    ffmpeg::silenceLibraryLog();
+    AVFormatContext *raw = nullptr;
+    ffmpeg::check(avformat_alloc_output_context2(&raw, nullptr, "mp4", path.c_str()),
+                  "cannot make an MP4");
+    d.output.reset(raw);
+    d.output->flags |= AVFMT_FLAG_BITEXACT; // no encoder tag in the file
+
+    const AVCodec *h264 = avcodec_find_encoder_by_name("libx264");
+    if (h264 == nullptr) {
+        throw MediaError("no H.264 encoder");
+    }
+    d.video.reset(avcodec_alloc_context3(h264));
+    AVCodecContext *v = d.video.get();
+    v->width = videoSettings.width + (videoSettings.width & 1);
+    v->height = videoSettings.height + (videoSettings.height & 1);
+    v->pix_fmt = AV_PIX_FMT_YUV420P;
+    v->time_base = AVRational{1, 30};
+    v->framerate = AVRational{30, 1};
+    v->sample_aspect_ratio = AVRational{1, 1};
+    v->color_primaries = AVCOL_PRI_BT709;
+    v->color_trc = AVCOL_TRC_BT709;
+    v->colorspace = AVCOL_SPC_BT709;
+    v->color_range = AVCOL_RANGE_MPEG;
+    v->thread_count = videoSettings.threads;
+    v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(v->priv_data, "preset", videoSettings.preset.c_str(), 0);
+    av_opt_set(v->priv_data, "profile", "high", 0);
+    av_opt_set_double(v->priv_data, "crf", videoSettings.crf, 0);
+    ffmpeg::check(avcodec_open2(v, h264, nullptr), "cannot open the H.264 encoder");
+    d.videoStream = avformat_new_stream(d.output.get(), nullptr);
+    if (d.videoStream == nullptr) {
+        throw MediaError("cannot add a video track");
+    }
+    ffmpeg::check(avcodec_parameters_from_context(d.videoStream->codecpar, v),
+                  "cannot set up video");
+    d.videoStream->time_base = v->time_base;
+    d.videoStream->avg_frame_rate = v->framerate;
+    d.videoStream->r_frame_rate = v->framerate;
+
+    d.yuv->format = v->pix_fmt;
+    d.yuv->width = v->width;
+    d.yuv->height = v->height;
+    ffmpeg::check(av_frame_get_buffer(d.yuv.get(), 0), "cannot allocate a picture");
+
+    if (audioSettings) {
+        const AVCodec *aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (aac == nullptr) {
+            throw MediaError("no AAC encoder");
+        }
+        d.audio.reset(avcodec_alloc_context3(aac));
+        AVCodecContext *a = d.audio.get();
+        a->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        a->sample_rate = audioSettings->sampleRate;
+        av_channel_layout_default(&a->ch_layout, audioSettings->channels);
+        a->bit_rate = audioSettings->bitRate;
+        a->time_base = AVRational{1, audioSettings->sampleRate};
+        a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER | AV_CODEC_FLAG_BITEXACT;
+        ffmpeg::check(avcodec_open2(a, aac, nullptr), "cannot open the AAC encoder");
+        d.audioStream = avformat_new_stream(d.output.get(), nullptr);
+        if (d.audioStream == nullptr) {
+            throw MediaError("cannot add an audio track");
+        }
+        ffmpeg::check(avcodec_parameters_from_context(d.audioStream->codecpar, a),
+                      "cannot set up audio");
+        d.audioStream->time_base = a->time_base;
+        d.samples->format = a->sample_fmt;
+        d.samples->nb_samples = a->frame_size;
+        d.samples->sample_rate = a->sample_rate;
+        ffmpeg::check(av_channel_layout_copy(&d.samples->ch_layout, &a->ch_layout),
+                      "cannot set up audio");
+        ffmpeg::check(av_frame_get_buffer(d.samples.get(), 0), "cannot allocate audio");
+    }
+
+    ffmpeg::check(avio_open(&d.output->pb, path.c_str(), AVIO_FLAG_WRITE),
+                  "cannot create " + path.string());
+    DictionaryFreer options;
+    av_dict_set(&options.dictionary, "movflags", "+faststart", 0);
+    ffmpeg::check(avformat_write_header(d.output.get(), &options.dictionary),
+                  "cannot start the MP4");
+    d.headerWritten = true;
+}
+
+MovieWriter::~MovieWriter() = default;
+
+void MovieWriter::writeVideo(const VideoFrame &frame)
+{
+    Impl &d = *m_impl;
+    if (frame.width != d.videoSettings.width || frame.height != d.videoSettings.height
+        || frame.bytes.size() < static_cast<std::size_t>(frame.stride) * frame.height) {
+        throw MediaError("a frame of the wrong size");
+    }
+    AVCodecContext *v = d.video.get();
+    const std::uint8_t *pixels = frame.bytes.data();
+    int stride = frame.stride;
+    if (v->width != frame.width || v->height != frame.height) {
+        // Repeat the last column and row so the padding does not show as a dark edge.
+        stride = v->width * 4;
+        d.padded.resize(static_cast<std::size_t>(stride) * v->height);
+        for (int y = 0; y < v->height; ++y) {
+            const std::uint8_t *src = frame.row(std::min(y, frame.height - 1));
+            std::uint8_t *dst = d.padded.data() + static_cast<std::size_t>(y) * stride;
+            std::memcpy(dst, src, static_cast<std::size_t>(frame.width) * 4);
+            if (v->width != frame.width) {
+                std::memcpy(dst + static_cast<std::size_t>(frame.width) * 4,
+                            src + static_cast<std::size_t>(frame.width - 1) * 4,
+                            4);
+            }
+        }
+        pixels = d.padded.data();
+    }
+    if (!d.scale || d.scaleLayout != frame.layout) {
+        d.scale.reset(
+            sws_getContext(v->width,
+                           v->height,
+                           frame.layout == PixelLayout::Bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA,
+                           v->width,
+                           v->height,
+                           AV_PIX_FMT_YUV420P,
+                           SWS_BICUBIC | SWS_ACCURATE_RND,
+                           nullptr,
+                           nullptr,
+                           nullptr));
+        if (!d.scale) {
+            throw MediaError("cannot convert frames for H.264");
+        }
+        // swscale converts with BT.601 unless told; the stream is tagged BT.709.
+        sws_setColorspaceDetails(d.scale.get(),
+                                 sws_getCoefficients(SWS_CS_DEFAULT),
+                                 1,
+                                 sws_getCoefficients(SWS_CS_ITU709),
+                                 0,
+                                 0,
+                                 1 << 16,
+                                 1 << 16);
+        d.scaleLayout = frame.layout;
+    }
+    ffmpeg::check(av_frame_make_writable(d.yuv.get()), "cannot prepare a picture");
+    const std::uint8_t *planes[4] = {pixels, nullptr, nullptr, nullptr};
+    const int strides[4] = {stride, 0, 0, 0};
+    sws_scale(d.scale.get(), planes, strides, 0, v->height, d.yuv->data, d.yuv->linesize);
+    d.yuv->pts = d.videoFrames++;
+    d.yuv->color_primaries = AVCOL_PRI_BT709;
+    d.yuv->color_trc = AVCOL_TRC_BT709;
+    d.yuv->colorspace = AVCOL_SPC_BT709;
+    d.yuv->color_range = AVCOL_RANGE_MPEG;
+    ffmpeg::check(avcodec_send_frame(v, d.yuv.get()), "cannot encode video");
+    d.drain(v, d.videoStream);
+}
+
+void MovieWriter::writeAudio(std::span<const float> interleaved)
+{
+    Impl &d = *m_impl;
+    if (!d.audio) {
+        return;
+    }
+    const auto channels = static_cast<std::size_t>(d.audioSettings->channels);
+    const auto frameFloats = static_cast<std::size_t>(d.audio->frame_size) * channels;
+    std::size_t used = 0;
+    if (!d.pendingAudio.empty()) {
+        const std::size_t take = std::min(frameFloats - d.pendingAudio.size(), interleaved.size());
+        d.pendingAudio.insert(d.pendingAudio.end(),
+                              interleaved.begin(),
+                              interleaved.begin() + take);
+        used = take;
+        if (d.pendingAudio.size() == frameFloats) {
+            d.encodeAudioFrame(d.pendingAudio.data(), d.audio->frame_size);
+            d.pendingAudio.clear();
+        }
+    }
+    while (interleaved.size() - used >= frameFloats) {
+        d.encodeAudioFrame(interleaved.data() + used, d.audio->frame_size);
+        used += frameFloats;
+    }
+    d.pendingAudio.insert(d.pendingAudio.end(), interleaved.begin() + used, interleaved.end());
+}
+
+void MovieWriter::finish()
+{
+    Impl &d = *m_impl;
+    if (d.finished) {
+        return;
+    }
+    d.finished = true;
+    if (d.audio) {
+        if (!d.pendingAudio.empty()) {
+            const auto channels = static_cast<std::size_t>(d.audioSettings->channels);
+            d.encodeAudioFrame(d.pendingAudio.data(),
+                               static_cast<int>(d.pendingAudio.size() / channels));
+            d.pendingAudio.clear();
+        }
+        ffmpeg::check(avcodec_send_frame(d.audio.get(), nullptr), "cannot finish audio");
+        d.drain(d.audio.get(), d.audioStream);
+    }
+    ffmpeg::check(avcodec_send_frame(d.video.get(), nullptr), "cannot finish video");
+    d.drain(d.video.get(), d.videoStream);
+    ffmpeg::check(av_write_trailer(d.output.get()), "cannot finish the MP4");
+    ffmpeg::check(avio_closep(&d.output->pb), "cannot close the MP4");
+}
+
+int MovieWriter::encodedWidth() const
+{
+    return m_impl->video->width;
+}
+
+int MovieWriter::encodedHeight() const
+{
+    return m_impl->video->height;
+}
+
+std::int64_t MovieWriter::videoFramesWritten() const
+{
+    return m_impl->videoFrames;
+}
+
+} // namespace kestio

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <KestioMedia/VideoFrame.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace kestio {
+
+// H.264 settings. CRF 18 with the medium preset is visually lossless for screen content,
+// the quality Kestio's "highest quality" export stands for.
+struct VideoEncoding
+{
+    int width = 0;
+    int height = 0;
+    int crf = 18;
+    std::string preset = "medium";
+    int threads = 0; // 0: the encoder's own choice
+};
+
+// AAC settings; input samples are interleaved floats at this rate and channel count.
+struct AudioEncoding
+{
+    int sampleRate = 48000;
+    int channels = 2;
+    int bitRate = 192000;
+};
+
+// Writes an MP4: H.264 High, yuv420p, BT.709 primaries, transfer and matrix, limited range,
+// constant 30 fps with pts = frame index; the native AAC encoder; the index moved to the
+// front (faststart); no encoder tag. Odd frame sizes, which 4:2:0 cannot hold, are padded
+// by repeating the last column or row. Used by one thread; owns the muxer and encoders.
+class MovieWriter
+{
+public:
+    MovieWriter(const std::filesystem::path &path,
+                const VideoEncoding &video,
+                std::optional<AudioEncoding> audio);
+    ~MovieWriter();
+    MovieWriter(const MovieWriter &) = delete;
+    MovieWriter &operator=(const MovieWriter &) = delete;
+
+    // Encodes the next frame; it must have the size given in VideoEncoding.
+    void writeVideo(const VideoFrame &frame);
+
+    // Appends interleaved samples to the audio track. Write audio alongside the video
+    // (about one frame's worth per frame) so the muxer need not hold packets back.
+    void writeAudio(std::span<const float> interleaved);
+
+    // Flushes the encoders and writes the index. The file is complete only after this.
+    void finish();
+
+    int encodedWidth() const;
+    int encodedHeight() const;
+    std::int64_t videoFramesWritten() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace kestio
