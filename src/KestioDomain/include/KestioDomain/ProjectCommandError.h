@@ -1,0 +1,35 @@
+#pragma once
+
+#include <KestioDomain/Failure.h>
+
+#include <string>
+#include <utility>
+
+namespace kestio {
+
+// The failure of a project command: a machine code for agents ("invalid_output",
+// "output_exists", "output_failed", ...) and the user-facing message, which is also its
+// description. A plain value, usable on any thread.
+class ProjectCommandError : public Failure
+{
+public:
+    ProjectCommandError(std::string code, std::string message)
+        : Failure(message)
+        , m_code(std::move(code))
+        , m_message(std::move(message))
+    {}
+
+    const std::string &code() const noexcept { return m_code; }
+    const std::string &message() const noexcept { return m_message; }
+
+    friend bool operator==(const ProjectCommandError &a, const ProjectCommandError &b)
+    {
+        return a.m_code == b.m_code && a.m_message == b.m_message;
+    }
+
+private:
+    std::string m_code;
+    std::string m_message;
+};
+
+} // namespace kestio

@@ -1,0 +1,174 @@
+#include "KestioRendering/ProjectOutput.h"
+
+#include <KestioDomain/ProjectCommandError.h>
+#include <KestioDomain/Uuid.h>
+#include <KestioFiles/FileOperations.h>
+
+#include <optional>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace kestio {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char *kInvalidOutput = "invalid_output";
+
+ProjectCommandError invalidOutput(const char *message)
+{
+    return ProjectCommandError(kInvalidOutput, message);
+}
+
+ProjectCommandError outputExists()
+{
+    return ProjectCommandError("output_exists", "输出路径已存在，请选择新文件。");
+}
+
+ProjectCommandError outputFailed()
+{
+    return ProjectCommandError("output_failed", "无法发布输出文件。");
+}
+
+// A file name in a folder: an absolute path, no trailing slash, no NUL, and a last
+// component that names a file.
+bool isFileLocation(const fs::path &url)
+{
+    const std::string &text = url.native();
+    if (!url.is_absolute() || text.ends_with('/') || text.find('\0') != std::string::npos) {
+        return false;
+    }
+    const std::string name = url.filename().string();
+    return !name.empty() && name != "." && name != ".." && name != "/";
+}
+
+fs::path resolvedOrAsGiven(const fs::path &path)
+{
+    std::error_code error;
+    fs::path resolved = fs::canonical(path, error);
+    return error ? path.lexically_normal() : resolved;
+}
+
+} // namespace
+
+ProjectOutput::ProjectOutput(const fs::path &url, const fs::path &libraryRoot)
+{
+    if (!isFileLocation(url)) {
+        throw invalidOutput("请指定输出文件的路径。");
+    }
+    std::error_code error;
+    const fs::path parent = fs::canonical(url.parent_path(), error);
+    if (error) {
+        throw invalidOutput("无法打开输出目录。");
+    }
+    try {
+        m_directory = files::openDirectory(parent);
+    } catch (const std::system_error &) {
+        throw invalidOutput("无法打开输出目录。");
+    }
+    m_libraryRoot = resolvedOrAsGiven(libraryRoot);
+    m_url = parent / url.filename();
+
+    validateDirectory();
+
+    std::optional<files::FileIdentity> existing;
+    try {
+        existing = files::lookupAt(m_directory.get(), m_url.filename().string());
+    } catch (const std::system_error &) {
+        throw invalidOutput("无法检查输出路径。");
+    }
+    if (existing) {
+        throw outputExists();
+    }
+}
+
+void ProjectOutput::validateDirectory() const
+{
+    std::optional<fs::path> current;
+    try {
+        current = files::currentPath(m_directory.get());
+    } catch (const std::system_error &) {
+    }
+    // A removed folder is as unavailable as one whose path cannot be read.
+    if (!current) {
+        throw invalidOutput("输出目录已不可用。");
+    }
+
+    bool sameFolder = false;
+    try {
+        sameFolder = files::identityOf(m_url.parent_path()) == files::identityOf(m_directory.get());
+    } catch (const std::system_error &) {
+    }
+    if (!sameFolder) {
+        throw invalidOutput("输出目录的位置已变化。");
+    }
+
+    files::Containment where = files::Containment::Outside;
+    try {
+        const files::FileIdentity root = files::identityOf(m_libraryRoot);
+        where = files::containment(m_directory.get(), root);
+    } catch (const std::system_error &e) {
+        // Nothing can lie inside a library root that does not exist.
+        if (e.code() != std::errc::no_such_file_or_directory) {
+            throw invalidOutput("无法核对输出目录与录制库的位置。");
+        }
+    }
+    if (where != files::Containment::Outside) {
+        throw invalidOutput("请将文件保存在 Kestio 录制库之外。");
+    }
+}
+
+ProjectOutput::Temporary ProjectOutput::createTemporary(std::string_view extension) const
+{
+    validateDirectory();
+    std::string name = ".kestio-" + Uuid::random().text();
+    if (!extension.empty()) {
+        name += ".";
+        name += extension;
+    }
+    Temporary temporary;
+    temporary.fd = files::createExclusiveAt(m_directory.get(), name, 0666);
+    temporary.path = m_url.parent_path() / name;
+    return temporary;
+}
+
+void ProjectOutput::removeTemporary(const fs::path &temporary) const
+{
+    const std::string name = temporary.filename().string();
+    if (!name.empty()) {
+        ::unlinkat(m_directory.get(), name.c_str(), 0);
+    }
+}
+
+void ProjectOutput::publish(const fs::path &temporary) const
+{
+    validateDirectory();
+    const std::string from = temporary.filename().string();
+    // The rename is made by name inside the held folder; a temporary file of another folder
+    // would publish a stranger's file of the same name.
+    bool inHeldFolder = false;
+    try {
+        inHeldFolder =
+            !from.empty()
+            && files::identityOf(temporary.parent_path()) == files::identityOf(m_directory.get());
+    } catch (const std::system_error &) {
+    }
+    if (!inHeldFolder) {
+        throw outputFailed();
+    }
+    try {
+        files::renameExclusiveAt(m_directory.get(),
+                                 from,
+                                 m_directory.get(),
+                                 m_url.filename().string());
+    } catch (const std::system_error &e) {
+        if (e.code() == std::errc::file_exists) {
+            throw outputExists();
+        }
+        throw outputFailed();
+    }
+}
+
+} // namespace kestio

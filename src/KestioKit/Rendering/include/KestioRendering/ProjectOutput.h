@@ -1,0 +1,59 @@
+#pragma once
+
+#include <KestioFiles/FileIdentity.h>
+#include <KestioFiles/UniqueFd.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kestio {
+
+// An agent's output file: a requested location checked to be a file name in an existing
+// folder outside the recording library, with that folder held open by a descriptor so a
+// later swap of the path cannot redirect the result, and published by an exclusive rename
+// inside the held folder that never replaces anything. Failures are ProjectCommandError
+// values ("invalid_output", "output_exists", "output_failed"). Owns the folder descriptor,
+// closed when the object goes away. Used by one command at a time, on any one thread.
+class ProjectOutput final
+{
+public:
+    // A temporary file created inside the held folder, exclusively and without following
+    // links, for the writer that produces the output.
+    struct Temporary
+    {
+        // The folder's resolved path plus the temporary name, for writers that need a path.
+        std::filesystem::path path;
+        UniqueFd fd;
+    };
+
+    // `url` is the requested output, an absolute path; `libraryRoot` the recording library.
+    ProjectOutput(const std::filesystem::path &url, const std::filesystem::path &libraryRoot);
+
+    ProjectOutput(const ProjectOutput &) = delete;
+    ProjectOutput &operator=(const ProjectOutput &) = delete;
+
+    // The resolved parent folder plus the requested name.
+    const std::filesystem::path &url() const { return m_url; }
+    int directory() const { return m_directory.get(); }
+    const std::filesystem::path &libraryRoot() const { return m_libraryRoot; }
+
+    // Creates ".kestio-<UUID>.<extension>" in the held folder (mode 0666 before the umask).
+    // Failure: "output_failed".
+    Temporary createTemporary(std::string_view extension) const;
+    // Removes a temporary file of the held folder by its name; failures are ignored.
+    void removeTemporary(const std::filesystem::path &temporary) const;
+
+    // Checks the folder again, then moves the finished temporary file, which must lie in the
+    // held folder, to the output name. The temporary file stays where it is on failure.
+    void publish(const std::filesystem::path &temporary) const;
+
+private:
+    void validateDirectory() const;
+
+    std::filesystem::path m_url;
+    UniqueFd m_directory;
+    std::filesystem::path m_libraryRoot;
+};
+
+} // namespace kestio

@@ -1,0 +1,302 @@
+#include "KestioRendering/ProjectOutput.h"
+
+#include "KestioTestSupport/TempDir.h"
+
+#include <KestioDomain/ProjectCommandError.h>
+#include <KestioFiles/FileOperations.h>
+#include <KestioFiles/RenameSeam.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace kestio {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+constexpr const char *kNotAFile = "请指定输出文件的路径。";
+constexpr const char *kCannotOpen = "无法打开输出目录。";
+constexpr const char *kCannotCheck = "无法检查输出路径。";
+constexpr const char *kUnavailable = "输出目录已不可用。";
+constexpr const char *kMoved = "输出目录的位置已变化。";
+constexpr const char *kCannotRelate = "无法核对输出目录与录制库的位置。";
+constexpr const char *kInsideLibrary = "请将文件保存在 Kestio 录制库之外。";
+constexpr const char *kExists = "输出路径已存在，请选择新文件。";
+constexpr const char *kFailed = "无法发布输出文件。";
+
+std::optional<ProjectCommandError> failureOf(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const ProjectCommandError &e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+void expectFailure(const std::function<void()> &operation, const char *code, const char *message)
+{
+    const auto failure = failureOf(operation);
+    ASSERT_TRUE(failure.has_value()) << "no failure, expected " << message;
+    EXPECT_EQ(failure->code(), code);
+    EXPECT_EQ(failure->message(), message);
+    EXPECT_EQ(failure->description(), message);
+}
+
+class BindMount
+{
+public:
+    BindMount(const fs::path &source, const fs::path &target)
+        : m_target(target)
+    {
+        m_mounted = ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount()
+    {
+        if (m_mounted) {
+            ::umount2(m_target.c_str(), MNT_DETACH);
+        }
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    fs::path m_target;
+    bool m_mounted = false;
+};
+
+// A workspace with a library, an output folder and a few traps beside them.
+class ProjectOutputTest : public ::testing::Test
+{
+protected:
+    ProjectOutputTest()
+    {
+        fs::create_directories(m_dir / "Kestio" / "Recordings");
+        fs::create_directories(m_dir / "Kestio2");
+        fs::create_directories(m_dir / "out");
+        writeFile(m_dir / "out" / "existing.mp4", "someone's");
+        writeFile(m_dir / "plain", "x");
+        fs::create_symlink(m_dir / "nowhere", m_dir / "out" / "dangling.mp4");
+        fs::create_directory(m_dir / "out" / "folder.mp4");
+        fs::create_directory_symlink(m_dir / "out", m_dir / "link-to-out");
+        fs::create_directory_symlink(m_dir / "Kestio", m_dir / "link-to-library");
+    }
+
+    fs::path library() const { return m_dir / "Kestio"; }
+    fs::path operator/(const std::string &name) const { return m_dir / name; }
+
+    // Writes a finished temporary file through the output, as an exporter does.
+    static fs::path writeTemporary(const ProjectOutput &output, const std::string &bytes)
+    {
+        ProjectOutput::Temporary temporary = output.createTemporary("mp4");
+        files::writeAll(temporary.fd.get(), bytes);
+        return temporary.path;
+    }
+
+    TempDir m_dir;
+};
+
+TEST_F(ProjectOutputTest, RefusesLocationsThatAreNoFileNames)
+{
+    struct Case
+    {
+        std::string url;
+        const char *code;
+        const char *message;
+    };
+    const std::string out = (*this / "out").string();
+    const Case cases[] = {
+        {out + "/movie.mp4/", "invalid_output", kNotAFile},
+        {out + "/", "invalid_output", kNotAFile},
+        {"movie.mp4", "invalid_output", kNotAFile},
+        {"file://" + out + "/movie.mp4", "invalid_output", kNotAFile},
+        {out + "/..", "invalid_output", kNotAFile},
+        {out + "/.", "invalid_output", kNotAFile},
+        {"/", "invalid_output", kNotAFile},
+        {out + std::string("/mo\0vie.mp4", 10), "invalid_output", kNotAFile},
+        {out + "/missing/movie.mp4", "invalid_output", kCannotOpen},
+        {(*this / "plain").string() + "/movie.mp4", "invalid_output", kCannotOpen},
+        {out + "/" + std::string(300, 'n'), "invalid_output", kCannotCheck},
+        {out + "/existing.mp4", "output_exists", kExists},
+        {out + "/dangling.mp4", "output_exists", kExists},
+        {out + "/folder.mp4", "output_exists", kExists},
+        {(*this / "Kestio").string() + "/movie.mp4", "invalid_output", kInsideLibrary},
+        {(*this / "Kestio").string() + "/Recordings/movie.mp4", "invalid_output", kInsideLibrary},
+        {(*this / "link-to-library").string() + "/movie.mp4", "invalid_output", kInsideLibrary},
+        {out + "/../Kestio/Recordings/../movie.mp4", "invalid_output", kInsideLibrary},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url);
+        expectFailure([&] { ProjectOutput(c.url, library()); }, c.code, c.message);
+    }
+    EXPECT_EQ(readFile(*this / "out" / "existing.mp4"), "someone's");
+}
+
+TEST_F(ProjectOutputTest, TheLibraryIsRecognizedHoweverItIsNamed)
+{
+    expectFailure(
+        [&] { ProjectOutput(library() / "Recordings" / "a.mp4", *this / "link-to-library"); },
+        "invalid_output",
+        kInsideLibrary);
+    expectFailure([&] { ProjectOutput(*this / "out" / "a.mp4", *this / "plain" / "Kestio"); },
+                  "invalid_output",
+                  kCannotRelate);
+    // Beside the library, not inside it, even though the name starts alike.
+    EXPECT_EQ(ProjectOutput(*this / "Kestio2" / "a.mp4", library()).url(),
+              fs::canonical(*this / "Kestio2") / "a.mp4");
+    // A library that does not exist holds nothing.
+    EXPECT_NO_THROW(ProjectOutput(*this / "out" / "a.mp4", *this / "no-library"));
+}
+
+TEST_F(ProjectOutputTest, RefusesTheLibraryReachedThroughABindMount)
+{
+    fs::create_directory(*this / "mounted");
+    const BindMount bind(library(), *this / "mounted");
+    if (!bind.mounted()) {
+        GTEST_SKIP() << "bind mounts need root";
+    }
+    expectFailure([&] { ProjectOutput(*this / "mounted" / "Recordings" / "a.mp4", library()); },
+                  "invalid_output",
+                  kInsideLibrary);
+    expectFailure([&] { ProjectOutput(*this / "mounted" / "a.mp4", library()); },
+                  "invalid_output",
+                  kInsideLibrary);
+}
+
+TEST_F(ProjectOutputTest, PublishesIntoTheResolvedFolderOfALink)
+{
+    const ProjectOutput output(*this / "link-to-out" / "movie.mp4", library());
+    EXPECT_EQ(output.url(), fs::canonical(*this / "out") / "movie.mp4");
+    EXPECT_EQ(output.libraryRoot(), fs::canonical(library()));
+
+    const fs::path temporary = writeTemporary(output, "movie bytes");
+    EXPECT_EQ(temporary.parent_path(), fs::canonical(*this / "out"));
+    EXPECT_TRUE(temporary.filename().string().starts_with(".kestio-"));
+    EXPECT_TRUE(temporary.filename().string().ends_with(".mp4"));
+    output.publish(temporary);
+
+    EXPECT_EQ(readFile(*this / "out" / "movie.mp4"), "movie bytes");
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_TRUE(fs::is_symlink(*this / "link-to-out"));
+}
+
+int failWithInvalid(int, const char *, int, const char *, unsigned int)
+{
+    errno = EINVAL;
+    return -1;
+}
+
+TEST_F(ProjectOutputTest, PublishesThroughTheLinkFallbackWithoutReplacing)
+{
+    files::detail::setRenameat2ForTesting(&failWithInvalid);
+    const ProjectOutput first(*this / "out" / "a.mp4", library());
+    const ProjectOutput second(*this / "out" / "a.mp4", library());
+    const fs::path firstTemporary = writeTemporary(first, "first");
+    const fs::path secondTemporary = writeTemporary(second, "second");
+    first.publish(firstTemporary);
+    expectFailure([&] { second.publish(secondTemporary); }, "output_exists", kExists);
+    files::detail::setRenameat2ForTesting(nullptr);
+
+    EXPECT_EQ(readFile(*this / "out" / "a.mp4"), "first");
+    EXPECT_FALSE(fs::exists(firstTemporary));
+    EXPECT_EQ(readFile(secondTemporary), "second") << "left for its creator to remove";
+}
+
+TEST_F(ProjectOutputTest, NeverReplacesAFileThatAppearedMeanwhile)
+{
+    for (const bool asDanglingLink : {false, true}) {
+        SCOPED_TRACE(asDanglingLink);
+        const fs::path target = *this / "out" / (asDanglingLink ? "b.mp4" : "c.mp4");
+        const ProjectOutput output(target, library());
+        const fs::path temporary = writeTemporary(output, "ours");
+        if (asDanglingLink) {
+            fs::create_symlink(*this / "nowhere", target);
+        } else {
+            writeFile(target, "theirs");
+        }
+        expectFailure([&] { output.publish(temporary); }, "output_exists", kExists);
+        EXPECT_EQ(readFile(temporary), "ours");
+        if (!asDanglingLink) {
+            EXPECT_EQ(readFile(target), "theirs");
+        }
+        output.removeTemporary(temporary);
+        EXPECT_FALSE(fs::exists(temporary));
+    }
+}
+
+TEST_F(ProjectOutputTest, NoticesAFolderMovedReplacedOrRemovedAfterCreation)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const fs::path &)> change;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"renamed",
+         [](const fs::path &folder) { fs::rename(folder, folder.string() + "-moved"); },
+         kMoved},
+        {"replaced",
+         [](const fs::path &folder) {
+             fs::rename(folder, folder.string() + "-old");
+             fs::create_directory(folder);
+         },
+         kMoved},
+        {"replaced by a link",
+         [this](const fs::path &folder) {
+             fs::rename(folder, folder.string() + "-old2");
+             fs::create_directory_symlink(library(), folder);
+         },
+         kMoved},
+        {"removed", [](const fs::path &folder) { fs::remove(folder); }, kUnavailable},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = *this / "target";
+        fs::create_directory(folder);
+        const ProjectOutput output(folder / "movie.mp4", library());
+        c.change(folder);
+        expectFailure([&] { output.createTemporary("mp4"); }, "invalid_output", c.message);
+        expectFailure([&] { output.publish(folder / ".kestio-x.mp4"); },
+                      "invalid_output",
+                      c.message);
+        fs::remove(folder);
+    }
+}
+
+TEST_F(ProjectOutputTest, RefusesToPublishATemporaryFileOfAnotherFolder)
+{
+    const ProjectOutput output(*this / "out" / "d.mp4", library());
+    writeFile(*this / "Kestio2" / ".kestio-elsewhere.mp4", "elsewhere");
+    writeFile(*this / "out" / ".kestio-elsewhere.mp4", "stranger");
+    expectFailure([&] { output.publish(*this / "Kestio2" / ".kestio-elsewhere.mp4"); },
+                  "output_failed",
+                  kFailed);
+    expectFailure([&] { output.publish(*this / "out" / ".kestio-absent.mp4"); },
+                  "output_failed",
+                  kFailed);
+    EXPECT_FALSE(fs::exists(*this / "out" / "d.mp4"));
+}
+
+TEST_F(ProjectOutputTest, TheTemporaryFileIsCreatedInTheHeldFolderOnly)
+{
+    const ProjectOutput output(*this / "out" / "e.mp4", library());
+    // The folder's path now leads elsewhere, but the write still lands in the held folder
+    // or not at all.
+    fs::rename(*this / "out", *this / "out-held");
+    fs::create_directory_symlink(*this / "Kestio2", *this / "out");
+    expectFailure([&] { output.createTemporary("mp4"); }, "invalid_output", kMoved);
+    EXPECT_TRUE(fs::is_empty(*this / "Kestio2"));
+}
+
+} // namespace
+} // namespace kestio
