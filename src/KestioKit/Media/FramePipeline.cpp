@@ -1,6 +1,7 @@
 #include "KestioMedia/FramePipeline.h"
 
 #include <algorithm>
+#include <any>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -32,7 +33,7 @@ public:
         return !m_failed;
     }
 
-    void fetched(std::int64_t index, VideoFrame frame)
+    void fetched(std::int64_t index, std::any frame)
     {
         std::lock_guard lock(m_mutex);
         m_toCompose.emplace_back(index, std::move(frame));
@@ -47,7 +48,7 @@ public:
     }
 
     // Workers: the next frame to compose, or none when the run is over.
-    std::optional<std::pair<std::int64_t, VideoFrame>> nextToCompose()
+    std::optional<std::pair<std::int64_t, std::any>> nextToCompose()
     {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return m_failed || !m_toCompose.empty() || m_fetchEnded; });
@@ -59,7 +60,7 @@ public:
         return item;
     }
 
-    void composed(std::int64_t index, VideoFrame frame)
+    void composed(std::int64_t index, std::any frame)
     {
         std::lock_guard lock(m_mutex);
         m_done.emplace(index, std::move(frame));
@@ -67,7 +68,7 @@ public:
     }
 
     // Caller: the next frame in order, or none after a failure or an early end of fetching.
-    std::optional<VideoFrame> nextToDeliver(const std::stop_token &stop)
+    std::optional<std::any> nextToDeliver(const std::stop_token &stop)
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
@@ -76,7 +77,7 @@ public:
             }
             auto it = m_done.find(m_delivered);
             if (it != m_done.end()) {
-                VideoFrame frame = std::move(it->second);
+                std::any frame = std::move(it->second);
                 m_done.erase(it);
                 return frame;
             }
@@ -115,8 +116,8 @@ private:
     std::condition_variable m_changed;
     const std::int64_t m_count;
     const int m_maxInFlight;
-    std::deque<std::pair<std::int64_t, VideoFrame>> m_toCompose;
-    std::map<std::int64_t, VideoFrame> m_done;
+    std::deque<std::pair<std::int64_t, std::any>> m_toCompose;
+    std::map<std::int64_t, std::any> m_done;
     std::int64_t m_delivered = 0;
     bool m_fetchEnded = false;
     bool m_failed = false;
@@ -125,13 +126,13 @@ private:
 
 } // namespace
 
-bool FramePipeline::run(std::int64_t count,
-                        const Fetch &fetch,
-                        const Compose &compose,
-                        const Deliver &deliver,
-                        const Options &options,
-                        const std::stop_token &stop,
-                        const Progress &progress)
+bool FramePipeline::runErased(std::int64_t count,
+                              const std::function<std::any(std::int64_t)> &fetch,
+                              const std::function<std::any(std::int64_t, std::any)> &compose,
+                              const std::function<void(std::int64_t, const std::any &)> &deliver,
+                              const Options &options,
+                              const std::stop_token &stop,
+                              const Progress &progress)
 {
     if (count <= 0) {
         return !stop.stop_requested();
@@ -171,7 +172,7 @@ bool FramePipeline::run(std::int64_t count,
     std::int64_t done = 0;
     try {
         while (done < count) {
-            std::optional<VideoFrame> frame = stages.nextToDeliver(stop);
+            std::optional<std::any> frame = stages.nextToDeliver(stop);
             if (!frame) {
                 break;
             }

@@ -2,6 +2,7 @@
 
 #include <KestioMedia/VideoFrame.h>
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <stop_token>
@@ -35,7 +36,49 @@ public:
                     const Deliver &deliver,
                     const Options &options,
                     const std::stop_token &stop,
-                    const Progress &progress = {});
+                    const Progress &progress = {})
+    {
+        return runWith<VideoFrame, VideoFrame>(count,
+                                               fetch,
+                                               compose,
+                                               deliver,
+                                               options,
+                                               stop,
+                                               progress);
+    }
+
+    // The same with other types between the stages (say, quantized pictures).
+    template<typename Source, typename Result>
+    static bool runWith(std::int64_t count,
+                        const std::function<Source(std::int64_t)> &fetch,
+                        const std::function<Result(std::int64_t, Source)> &compose,
+                        const std::function<void(std::int64_t, const Result &)> &deliver,
+                        const Options &options,
+                        const std::stop_token &stop,
+                        const Progress &progress = {})
+    {
+        return runErased(
+            count,
+            [&](std::int64_t k) { return std::any(fetch(k)); },
+            [&](std::int64_t k, std::any source) {
+                return std::any(compose(k, std::any_cast<Source &&>(std::move(source))));
+            },
+            [&](std::int64_t k, const std::any &result) {
+                deliver(k, std::any_cast<const Result &>(result));
+            },
+            options,
+            stop,
+            progress);
+    }
+
+private:
+    static bool runErased(std::int64_t count,
+                          const std::function<std::any(std::int64_t)> &fetch,
+                          const std::function<std::any(std::int64_t, std::any)> &compose,
+                          const std::function<void(std::int64_t, const std::any &)> &deliver,
+                          const Options &options,
+                          const std::stop_token &stop,
+                          const Progress &progress);
 };
 
 } // namespace kestio
