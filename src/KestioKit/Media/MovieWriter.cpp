@@ -298,6 +298,12 @@ void MovieWriter::finish()
     ffmpeg::check(avio_closep(&d.output->pb), "cannot close the MP4");
 }
 
+bool MovieWriter::canEncode()
+{
+    return avcodec_find_encoder_by_name("libx264") != nullptr
+           && avcodec_find_encoder(AV_CODEC_ID_AAC) != nullptr;
+}
+
 int MovieWriter::encodedWidth() const
 {
     return m_impl->video->width;

@@ -3,6 +3,7 @@
 #include <KestioMedia/MediaTime.h>
 #include <KestioMedia/MovieSource.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -28,6 +29,7 @@ struct AudioInput
     int streamIndex = -1;
     std::vector<CompositionClip> pieces;
     double level = 1;
+    std::uint32_t trackID = 0; // the composition's identifier of this audio track
 
     friend bool operator==(const AudioInput &, const AudioInput &) = default;
 };
@@ -38,6 +40,7 @@ struct MovieComposition
 {
     MovieSource source;
     VideoTrack video;
+    std::uint32_t videoTrackID = 1;
     std::vector<CompositionClip> clips; // in output order, without gaps
     std::vector<AudioInput> audio;
 

@@ -53,6 +53,9 @@ public:
     // Flushes the encoders and writes the index. The file is complete only after this.
     void finish();
 
+    // Whether this FFmpeg has the H.264 and AAC encoders the writer needs.
+    static bool canEncode();
+
     int encodedWidth() const;
     int encodedHeight() const;
     std::int64_t videoFramesWritten() const;
