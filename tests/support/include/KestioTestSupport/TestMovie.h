@@ -57,7 +57,8 @@ bool moovBeforeMdat(const std::filesystem::path &path);
 // only brightness is read); -1 when a stripe is neither light nor dark.
 int readFrameCode(const std::uint8_t *pixels, int width, int height, int stride);
 
-// Decodes the first audio track to mono float samples at a rate, by the ffmpeg command.
+// Decodes the first channel of the first audio track to float samples at a rate, by the
+// ffmpeg command.
 std::vector<float> decodeAudioSamples(const std::filesystem::path &path, int sampleRate);
 
 // The root mean square of samples in [begin, end).
