@@ -271,44 +271,126 @@ std::string writeJson(const Json &value, JsonKeyOrder order)
     return out;
 }
 
+namespace {
+
+// Builds the tree itself: nlohmann's callback parser is quadratic on long arrays, and
+// duplicate keys must be seen before the DOM parser would silently merge them.
+class StrictBuilder
+{
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    Json result;
+
+    bool null()
+    {
+        put(Json(nullptr));
+        return true;
+    }
+    bool boolean(bool v)
+    {
+        put(Json(v));
+        return true;
+    }
+    bool number_integer(number_integer_t v)
+    {
+        put(Json(v));
+        return true;
+    }
+    bool number_unsigned(number_unsigned_t v)
+    {
+        put(Json(v));
+        return true;
+    }
+    bool number_float(number_float_t v, const string_t &)
+    {
+        if (!std::isfinite(v)) {
+            throw JsonError("A number in the JSON text is out of range.");
+        }
+        put(Json(v));
+        return true;
+    }
+    bool string(string_t &v)
+    {
+        put(Json(std::move(v)));
+        return true;
+    }
+    bool binary(binary_t &) { throw JsonError("Binary values are not JSON."); }
+    bool start_object(std::size_t)
+    {
+        Json *object = put(Json::object());
+        m_open.push_back({object, std::set<std::string>{}, {}});
+        return true;
+    }
+    bool key(string_t &k)
+    {
+        if (!m_open.back().keys->insert(k).second) {
+            throw JsonError("Duplicate key \"" + k + "\" in a JSON object.");
+        }
+        m_open.back().pendingKey = std::move(k);
+        return true;
+    }
+    bool end_object()
+    {
+        m_open.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t)
+    {
+        Json *array = put(Json::array());
+        m_open.push_back({array, std::nullopt, {}});
+        return true;
+    }
+    bool end_array()
+    {
+        m_open.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &)
+    {
+        throw JsonError("The data couldn't be read because it isn't in the correct format.");
+    }
+
+private:
+    struct Open
+    {
+        Json *container;
+        std::optional<std::set<std::string>> keys;
+        std::string pendingKey;
+    };
+
+    Json *put(Json value)
+    {
+        if (m_open.empty()) {
+            result = std::move(value);
+            return &result;
+        }
+        Open &top = m_open.back();
+        if (top.keys) {
+            return &((*top.container)[top.pendingKey] = std::move(value));
+        }
+        top.container->push_back(std::move(value));
+        return &top.container->back();
+    }
+
+    std::vector<Open> m_open;
+};
+
+} // namespace
+
 Json parseJson(std::string_view text)
 {
-    // Keys seen in each open object; arrays push an empty slot so depth stays aligned.
-    std::vector<std::optional<std::set<std::string>>> open;
-    const auto callback = [&open](int, Json::parse_event_t event, Json &parsed) {
-        switch (event) {
-        case Json::parse_event_t::object_start:
-            open.emplace_back(std::set<std::string>{});
-            break;
-        case Json::parse_event_t::array_start:
-            open.emplace_back(std::nullopt);
-            break;
-        case Json::parse_event_t::object_end:
-        case Json::parse_event_t::array_end:
-            if (!open.empty()) {
-                open.pop_back();
-            }
-            break;
-        case Json::parse_event_t::key:
-            if (!open.empty() && open.back()
-                && !open.back()->insert(parsed.get<std::string>()).second) {
-                throw JsonError("Duplicate key \"" + parsed.get<std::string>()
-                                + "\" in a JSON object.");
-            }
-            break;
-        case Json::parse_event_t::value:
-            if (parsed.is_number_float() && !std::isfinite(parsed.get<double>())) {
-                throw JsonError("A number in the JSON text is out of range.");
-            }
-            break;
-        }
-        return true;
-    };
+    StrictBuilder builder;
     try {
-        return Json::parse(text.begin(), text.end(), callback);
+        Json::sax_parse(text.begin(), text.end(), &builder);
     } catch (const nlohmann::json::exception &) {
         throw JsonError("The data couldn't be read because it isn't in the correct format.");
     }
+    return std::move(builder.result);
 }
 
 namespace json {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 
 namespace kestio {
 namespace {
@@ -147,6 +148,25 @@ TEST(InteractionSampleTest, ReaderNormalizesLikeTheConstructor)
                        R"({"time":4,"point":[0,0],"kind":{"move":{}},"cursor":"arrow",)"
                        R"("region":null,"focusPoint":null})"),
               InteractionSample(4, {0, 0}, InteractionKind::Move, DemoCursorShape::Arrow));
+}
+
+TEST(InteractionSampleTest, StoredRegionsSurviveWritingAndReading)
+{
+    // Sizes are recomputed from cut edges; a stored region must come back bit for bit, or a
+    // saved log would drift with every save.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> origin(-0.5, 1.0);
+    std::uniform_real_distribution<double> size(-1.0, 1.0);
+    int kept = 0;
+    for (int i = 0; i < 5000; ++i) {
+        const InteractionSample sample =
+            sampleWith(Rect(origin(random), origin(random), size(random), size(random)));
+        if (sample.region()) {
+            ++kept;
+            ASSERT_EQ(readText(interactionSampleFromJson, written(sample)), sample);
+        }
+    }
+    EXPECT_GT(kept, 1000);
 }
 
 TEST(InteractionSampleTest, KindObjectsNeedExactlyOneCaseKey)

@@ -105,6 +105,25 @@ TEST(ZoomRotationTest, AxisRawValues)
     EXPECT_EQ(zoomRotationAxisFromRawValue("X"), std::nullopt);
 }
 
+TEST(ZoomRotationTest, PositionAndRotationForms)
+{
+    EXPECT_EQ(written(ZoomPosition::followCursor()), R"({"followCursor":{}})");
+    EXPECT_EQ(written(ZoomPosition::fixed({0.25, 1})), R"({"fixed":{"_0":[0.25,1]}})");
+    // The bare position reader takes the point as it is; the zoom clamps it.
+    EXPECT_EQ(readText(zoomPositionFromJson, R"({"fixed":{"_0":[2,-1]}})"),
+              ZoomPosition::fixed({2, -1}));
+    test::expectValueRoundTrip(ZoomPosition::fixed({0.5, 0.125}), zoomPositionFromJson);
+    test::expectValueRoundTrip(ZoomPosition::followCursor(), zoomPositionFromJson);
+
+    EXPECT_EQ(written(ZoomRotation(-12, 18, 0)), R"({"x":-12,"y":18,"z":0})");
+    for (const ZoomRotation &preset : ZoomRotation::presets()) {
+        test::expectValueRoundTrip(preset, zoomRotationFromJson);
+    }
+    EXPECT_EQ(readText(zoomRotationFromJson, R"({"z":-20.5,"y":0.5,"x":-0.5,"w":1})"),
+              ZoomRotation(-1, 1, -15));
+    EXPECT_NE(readFailure(zoomRotationFromJson, R"({"x":1,"y":2})"), "<no failure>");
+}
+
 TEST(ZoomSegmentTest, ConstructorClampsPositionAndDepth)
 {
     const TimeRange range{1, 2};
