@@ -125,20 +125,29 @@ MovieAssembly MovieAssembly::assemble(const std::filesystem::path &sourceURL,
     }
 
     if (soundEffects) {
-        const MovieSource sounds = MovieSource::open(*soundEffects);
-        if (sounds.audioTracks.empty() || sounds.audioTracks.front().range.isEmpty()) {
-            throw MovieError::cannotSoundtrack();
-        }
-        const AudioTrack &track = sounds.audioTracks.front();
-        AudioInput input{sounds.path,
-                         track.streamIndex,
-                         {{track.range, {0, track.range.duration()}}},
-                         1.0,
-                         nextTrackID++};
-        result.audioPlan.cueID = input.trackID;
-        asset.audio.push_back(std::move(input));
+        result.attachSoundEffects(*soundEffects);
     }
     return result;
+}
+
+void MovieAssembly::attachSoundEffects(const std::filesystem::path &soundEffects)
+{
+    const MovieSource sounds = MovieSource::open(soundEffects);
+    if (sounds.audioTracks.empty() || sounds.audioTracks.front().range.isEmpty()) {
+        throw MovieError::cannotSoundtrack();
+    }
+    const AudioTrack &track = sounds.audioTracks.front();
+    std::uint32_t trackID = asset.videoTrackID + 1;
+    for (const AudioInput &input : asset.audio) {
+        trackID = std::max(trackID, input.trackID + 1);
+    }
+    AudioInput input{sounds.path,
+                     track.streamIndex,
+                     {{track.range, {0, track.range.duration()}}},
+                     1.0,
+                     trackID};
+    audioPlan.cueID = input.trackID;
+    asset.audio.push_back(std::move(input));
 }
 
 } // namespace kestio

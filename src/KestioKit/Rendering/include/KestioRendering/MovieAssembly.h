@@ -42,6 +42,10 @@ struct MovieAssembly
                                   const std::optional<std::filesystem::path> &backgroundMusic,
                                   const std::optional<std::filesystem::path> &soundEffects,
                                   const Checkpoint &checkpoint = {});
+
+    // Adds the synthesized sounds of a file as the last audio track, from time 0.
+    // Failure: MovieError::cannotSoundtrack when the file has no audio.
+    void attachSoundEffects(const std::filesystem::path &soundEffects);
 };
 
 } // namespace kestio

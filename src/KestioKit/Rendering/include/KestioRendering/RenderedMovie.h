@@ -11,6 +11,8 @@
 
 namespace kestio {
 
+struct DemoTake;
+class EditTimeline;
 class MovieFrames;
 class ProjectOutput;
 class SoundtrackFile;
@@ -33,6 +35,15 @@ struct RenderedMovie
     std::shared_ptr<const MovieFrames> frames;
     std::shared_ptr<SoundtrackFile> soundtrack;
     AudioPlan audioPlan;
+
+    // The edited movie of a take: the timeline's clips over the take's movie, its audio at
+    // the timeline's level, the music, the synthesized sounds (written to their temporary
+    // file here) and the compositor's frames at MovieFrames::outputSize of the upright
+    // source size. Runs on any thread but the main one (it probes files and writes the sound
+    // file). Failures: those of MovieAssembly::assemble and SoundtrackFile::record, and
+    // whatever checkpoint throws (before every clip and the music).
+    static RenderedMovie
+    build(const DemoTake &take, const EditTimeline &timeline, const Checkpoint &checkpoint = {});
 
     // Writes the movie to `destination`: a GIF of the opening `gifDuration` when its
     // extension is "gif" in any case, otherwise an H.264/AAC MP4, at the clarity's size,
