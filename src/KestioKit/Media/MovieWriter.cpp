@@ -43,12 +43,9 @@ struct MovieWriter::Impl
     ffmpeg::Frame yuv = ffmpeg::makeFrame();
     ffmpeg::Frame samples = ffmpeg::makeFrame();
     ffmpeg::Packet packet = ffmpeg::makePacket();
-    ffmpeg::Scale scale;
-    PixelLayout scaleLayout = PixelLayout::Bgra;
     VideoEncoding videoSettings;
     std::optional<AudioEncoding> audioSettings;
     std::vector<float> pendingAudio; // interleaved, less than one AAC frame
-    std::vector<std::uint8_t> padded;
     std::int64_t videoFrames = 0;
     std::int64_t audioSamples = 0;
     bool headerWritten = false;
@@ -183,49 +180,70 @@ MovieWriter::MovieWriter(const std::filesystem::path &path,
 
 MovieWriter::~MovieWriter() = default;
 
-void MovieWriter::writeVideo(const VideoFrame &frame)
+namespace {
+
+// One converter per thread and frame shape, kept for the thread's life.
+struct Converter
 {
-    Impl &d = *m_impl;
-    if (frame.width != d.videoSettings.width || frame.height != d.videoSettings.height
+    int width = 0;
+    int height = 0;
+    PixelLayout layout = PixelLayout::Bgra;
+    ffmpeg::Scale scale;
+    std::vector<std::uint8_t> padded;
+};
+
+} // namespace
+
+YuvPicture YuvPicture::convert(const VideoFrame &frame)
+{
+    if (frame.isEmpty()
         || frame.bytes.size() < static_cast<std::size_t>(frame.stride) * frame.height) {
-        throw MediaError("a frame of the wrong size");
+        throw MediaError("an empty frame");
     }
-    AVCodecContext *v = d.video.get();
+    thread_local Converter converter;
+    YuvPicture picture;
+    picture.width = frame.width;
+    picture.height = frame.height;
+    picture.codedWidth = frame.width + (frame.width & 1);
+    picture.codedHeight = frame.height + (frame.height & 1);
+    const int cw = picture.codedWidth;
+    const int ch = picture.codedHeight;
     const std::uint8_t *pixels = frame.bytes.data();
     int stride = frame.stride;
-    if (v->width != frame.width || v->height != frame.height) {
+    if (cw != frame.width || ch != frame.height) {
         // Repeat the last column and row so the padding does not show as a dark edge.
-        stride = v->width * 4;
-        d.padded.resize(static_cast<std::size_t>(stride) * v->height);
-        for (int y = 0; y < v->height; ++y) {
+        stride = cw * 4;
+        converter.padded.resize(static_cast<std::size_t>(stride) * ch);
+        for (int y = 0; y < ch; ++y) {
             const std::uint8_t *src = frame.row(std::min(y, frame.height - 1));
-            std::uint8_t *dst = d.padded.data() + static_cast<std::size_t>(y) * stride;
+            std::uint8_t *dst = converter.padded.data() + static_cast<std::size_t>(y) * stride;
             std::memcpy(dst, src, static_cast<std::size_t>(frame.width) * 4);
-            if (v->width != frame.width) {
+            if (cw != frame.width) {
                 std::memcpy(dst + static_cast<std::size_t>(frame.width) * 4,
                             src + static_cast<std::size_t>(frame.width - 1) * 4,
                             4);
             }
         }
-        pixels = d.padded.data();
+        pixels = converter.padded.data();
     }
-    if (!d.scale || d.scaleLayout != frame.layout) {
-        d.scale.reset(
-            sws_getContext(v->width,
-                           v->height,
+    if (!converter.scale || converter.width != cw || converter.height != ch
+        || converter.layout != frame.layout) {
+        converter.scale.reset(
+            sws_getContext(cw,
+                           ch,
                            frame.layout == PixelLayout::Bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA,
-                           v->width,
-                           v->height,
+                           cw,
+                           ch,
                            AV_PIX_FMT_YUV420P,
                            SWS_BICUBIC | SWS_ACCURATE_RND,
                            nullptr,
                            nullptr,
                            nullptr));
-        if (!d.scale) {
+        if (!converter.scale) {
             throw MediaError("cannot convert frames for H.264");
         }
         // swscale converts with BT.601 unless told; the stream is tagged BT.709.
-        sws_setColorspaceDetails(d.scale.get(),
+        sws_setColorspaceDetails(converter.scale.get(),
                                  sws_getCoefficients(SWS_CS_DEFAULT),
                                  1,
                                  sws_getCoefficients(SWS_CS_ITU709),
@@ -233,12 +251,50 @@ void MovieWriter::writeVideo(const VideoFrame &frame)
                                  0,
                                  1 << 16,
                                  1 << 16);
-        d.scaleLayout = frame.layout;
+        converter.width = cw;
+        converter.height = ch;
+        converter.layout = frame.layout;
+    }
+    picture.luma.resize(static_cast<std::size_t>(cw) * ch);
+    picture.chromaB.resize(static_cast<std::size_t>(cw / 2) * (ch / 2));
+    picture.chromaR.resize(picture.chromaB.size());
+    const std::uint8_t *src[4] = {pixels, nullptr, nullptr, nullptr};
+    const int srcStride[4] = {stride, 0, 0, 0};
+    std::uint8_t *dst[4] = {picture.luma.data(),
+                            picture.chromaB.data(),
+                            picture.chromaR.data(),
+                            nullptr};
+    const int dstStride[4] = {cw, cw / 2, cw / 2, 0};
+    sws_scale(converter.scale.get(), src, srcStride, 0, ch, dst, dstStride);
+    return picture;
+}
+
+void MovieWriter::writeVideo(const VideoFrame &frame)
+{
+    writeVideo(YuvPicture::convert(frame));
+}
+
+void MovieWriter::writeVideo(const YuvPicture &picture)
+{
+    Impl &d = *m_impl;
+    AVCodecContext *v = d.video.get();
+    if (picture.width != d.videoSettings.width || picture.height != d.videoSettings.height
+        || picture.codedWidth != v->width || picture.codedHeight != v->height) {
+        throw MediaError("a frame of the wrong size");
     }
     ffmpeg::check(av_frame_make_writable(d.yuv.get()), "cannot prepare a picture");
-    const std::uint8_t *planes[4] = {pixels, nullptr, nullptr, nullptr};
-    const int strides[4] = {stride, 0, 0, 0};
-    sws_scale(d.scale.get(), planes, strides, 0, v->height, d.yuv->data, d.yuv->linesize);
+    const std::uint8_t *planes[3] = {picture.luma.data(),
+                                     picture.chromaB.data(),
+                                     picture.chromaR.data()};
+    const int widths[3] = {v->width, v->width / 2, v->width / 2};
+    const int heights[3] = {v->height, v->height / 2, v->height / 2};
+    for (int p = 0; p < 3; ++p) {
+        for (int y = 0; y < heights[p]; ++y) {
+            std::memcpy(d.yuv->data[p] + static_cast<std::ptrdiff_t>(y) * d.yuv->linesize[p],
+                        planes[p] + static_cast<std::size_t>(y) * widths[p],
+                        static_cast<std::size_t>(widths[p]));
+        }
+    }
     d.yuv->pts = d.videoFrames++;
     d.yuv->color_primaries = AVCOL_PRI_BT709;
     d.yuv->color_trc = AVCOL_TRC_BT709;

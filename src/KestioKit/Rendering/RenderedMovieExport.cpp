@@ -181,7 +181,7 @@ void RenderedMovie::exportMP4(const std::filesystem::path &path,
         FrameSource source(asset, c.layout);
         const std::int64_t samplesPerFrame = kMixSampleRate / kOutputFramesPerSecond;
         std::int64_t audioWritten = 0;
-        FramePipeline::run(
+        FramePipeline::runWith<VideoFrame, YuvPicture>(
             frameCount,
             [&](std::int64_t k) {
                 const VideoFrame *frame = source.outputFrame(outputFrameTime(k));
@@ -190,8 +190,11 @@ void RenderedMovie::exportMP4(const std::filesystem::path &path,
                 }
                 return *frame;
             },
-            [&](std::int64_t k, VideoFrame frame) { return c.compose(frame, outputFrameTime(k)); },
-            [&](std::int64_t k, const VideoFrame &frame) {
+            [&](std::int64_t k, VideoFrame frame) {
+                // Converting on the workers keeps the encoder thread free for x264.
+                return YuvPicture::convert(c.compose(frame, outputFrameTime(k)));
+            },
+            [&](std::int64_t k, const YuvPicture &frame) {
                 check(checkpoint);
                 writer.writeVideo(frame);
                 if (hasAudio) {

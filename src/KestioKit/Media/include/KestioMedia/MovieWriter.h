@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kestio {
 
@@ -29,6 +30,22 @@ struct AudioEncoding
     int bitRate = 192000;
 };
 
+// A frame converted for the H.264 encoder: 4:2:0 planes, BT.709 limited range, padded to
+// even sides. Made on any thread, so the conversion runs beside the composition.
+struct YuvPicture
+{
+    int width = 0; // the frame's own size, before padding
+    int height = 0;
+    int codedWidth = 0;
+    int codedHeight = 0;
+    std::vector<std::uint8_t> luma;    // codedWidth per row
+    std::vector<std::uint8_t> chromaB; // codedWidth / 2 per row
+    std::vector<std::uint8_t> chromaR;
+
+    // Thread-safe; keeps one converter per thread.
+    static YuvPicture convert(const VideoFrame &frame);
+};
+
 // Writes an MP4: H.264 High, yuv420p, BT.709 primaries, transfer and matrix, limited range,
 // constant 30 fps with pts = frame index; the native AAC encoder; the index moved to the
 // front (faststart); no encoder tag. Odd frame sizes, which 4:2:0 cannot hold, are padded
@@ -45,6 +62,7 @@ public:
 
     // Encodes the next frame; it must have the size given in VideoEncoding.
     void writeVideo(const VideoFrame &frame);
+    void writeVideo(const YuvPicture &picture);
 
     // Appends interleaved samples to the audio track. Write audio alongside the video
     // (about one frame's worth per frame) so the muxer need not hold packets back.
