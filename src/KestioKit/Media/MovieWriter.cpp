@@ -182,15 +182,52 @@ MovieWriter::~MovieWriter() = default;
 
 namespace {
 
-// One converter per thread and frame shape, kept for the thread's life.
-struct Converter
+// BGRA or RGBA to 4:2:0 with the BT.709 matrix in limited range, 16-bit fixed point. Chroma
+// is taken from the mean of each 2 × 2 block. Written out because swscale's generic path
+// costs several times as much and its BT.709 setup is easy to get wrong.
+constexpr int kYR = 11966; // 0.2126 · 219/255 · 2^16
+constexpr int kYG = 40254;
+constexpr int kYB = 4064;
+constexpr int kCbR = -6596;
+constexpr int kCbG = -22189;
+constexpr int kCbB = 28784;
+constexpr int kCrR = 28784;
+constexpr int kCrG = -26145;
+constexpr int kCrB = -2639;
+
+template<int R, int B>
+void toYuv420(const std::uint8_t *pixels, int stride, int width, int height, YuvPicture &out)
 {
-    int width = 0;
-    int height = 0;
-    PixelLayout layout = PixelLayout::Bgra;
-    ffmpeg::Scale scale;
-    std::vector<std::uint8_t> padded;
-};
+    constexpr int G = 1;
+    const int half = width / 2;
+    for (int y = 0; y < height; y += 2) {
+        const std::uint8_t *top = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        const std::uint8_t *bottom = top + stride;
+        std::uint8_t *luma0 = out.luma.data() + static_cast<std::size_t>(y) * width;
+        std::uint8_t *luma1 = luma0 + width;
+        std::uint8_t *cb = out.chromaB.data() + static_cast<std::size_t>(y / 2) * half;
+        std::uint8_t *cr = out.chromaR.data() + static_cast<std::size_t>(y / 2) * half;
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t *a = top + 4 * x;
+            const std::uint8_t *b = bottom + 4 * x;
+            luma0[x] = static_cast<std::uint8_t>(
+                (kYR * a[R] + kYG * a[G] + kYB * a[B] + (16 << 16) + (1 << 15)) >> 16);
+            luma1[x] = static_cast<std::uint8_t>(
+                (kYR * b[R] + kYG * b[G] + kYB * b[B] + (16 << 16) + (1 << 15)) >> 16);
+        }
+        for (int x = 0; x < half; ++x) {
+            const std::uint8_t *a = top + 8 * x;
+            const std::uint8_t *b = bottom + 8 * x;
+            const int r = a[R] + a[4 + R] + b[R] + b[4 + R];
+            const int g = a[G] + a[4 + G] + b[G] + b[4 + G];
+            const int bl = a[B] + a[4 + B] + b[B] + b[4 + B];
+            cb[x] = static_cast<std::uint8_t>(
+                (kCbR * r + kCbG * g + kCbB * bl + (128 << 18) + (1 << 17)) >> 18);
+            cr[x] = static_cast<std::uint8_t>(
+                (kCrR * r + kCrG * g + kCrB * bl + (128 << 18) + (1 << 17)) >> 18);
+        }
+    }
+}
 
 } // namespace
 
@@ -200,7 +237,7 @@ YuvPicture YuvPicture::convert(const VideoFrame &frame)
         || frame.bytes.size() < static_cast<std::size_t>(frame.stride) * frame.height) {
         throw MediaError("an empty frame");
     }
-    thread_local Converter converter;
+    thread_local std::vector<std::uint8_t> padded;
     YuvPicture picture;
     picture.width = frame.width;
     picture.height = frame.height;
@@ -213,10 +250,10 @@ YuvPicture YuvPicture::convert(const VideoFrame &frame)
     if (cw != frame.width || ch != frame.height) {
         // Repeat the last column and row so the padding does not show as a dark edge.
         stride = cw * 4;
-        converter.padded.resize(static_cast<std::size_t>(stride) * ch);
+        padded.resize(static_cast<std::size_t>(stride) * ch);
         for (int y = 0; y < ch; ++y) {
             const std::uint8_t *src = frame.row(std::min(y, frame.height - 1));
-            std::uint8_t *dst = converter.padded.data() + static_cast<std::size_t>(y) * stride;
+            std::uint8_t *dst = padded.data() + static_cast<std::size_t>(y) * stride;
             std::memcpy(dst, src, static_cast<std::size_t>(frame.width) * 4);
             if (cw != frame.width) {
                 std::memcpy(dst + static_cast<std::size_t>(frame.width) * 4,
@@ -224,48 +261,16 @@ YuvPicture YuvPicture::convert(const VideoFrame &frame)
                             4);
             }
         }
-        pixels = converter.padded.data();
-    }
-    if (!converter.scale || converter.width != cw || converter.height != ch
-        || converter.layout != frame.layout) {
-        converter.scale.reset(
-            sws_getContext(cw,
-                           ch,
-                           frame.layout == PixelLayout::Bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA,
-                           cw,
-                           ch,
-                           AV_PIX_FMT_YUV420P,
-                           SWS_BICUBIC | SWS_ACCURATE_RND,
-                           nullptr,
-                           nullptr,
-                           nullptr));
-        if (!converter.scale) {
-            throw MediaError("cannot convert frames for H.264");
-        }
-        // swscale converts with BT.601 unless told; the stream is tagged BT.709.
-        sws_setColorspaceDetails(converter.scale.get(),
-                                 sws_getCoefficients(SWS_CS_DEFAULT),
-                                 1,
-                                 sws_getCoefficients(SWS_CS_ITU709),
-                                 0,
-                                 0,
-                                 1 << 16,
-                                 1 << 16);
-        converter.width = cw;
-        converter.height = ch;
-        converter.layout = frame.layout;
+        pixels = padded.data();
     }
     picture.luma.resize(static_cast<std::size_t>(cw) * ch);
     picture.chromaB.resize(static_cast<std::size_t>(cw / 2) * (ch / 2));
     picture.chromaR.resize(picture.chromaB.size());
-    const std::uint8_t *src[4] = {pixels, nullptr, nullptr, nullptr};
-    const int srcStride[4] = {stride, 0, 0, 0};
-    std::uint8_t *dst[4] = {picture.luma.data(),
-                            picture.chromaB.data(),
-                            picture.chromaR.data(),
-                            nullptr};
-    const int dstStride[4] = {cw, cw / 2, cw / 2, 0};
-    sws_scale(converter.scale.get(), src, srcStride, 0, ch, dst, dstStride);
+    if (frame.layout == PixelLayout::Bgra) {
+        toYuv420<2, 0>(pixels, stride, cw, ch, picture);
+    } else {
+        toYuv420<0, 2>(pixels, stride, cw, ch, picture);
+    }
     return picture;
 }
 

@@ -16,8 +16,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <future>
+#include <limits>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <system_error>
 
 #include <unistd.h>
@@ -168,11 +172,29 @@ void RenderedMovie::exportMP4(const std::filesystem::path &path,
     }
     const std::vector<AudioInput> inputs = audioPlan.mixedInputs(asset);
     const bool hasAudio = !inputs.empty();
-    MixedAudio mix;
+    // The mix is made beside the first frames; the muxer holds the few compressed video
+    // packets that come before it.
+    std::stop_source stopMixing;
+    std::future<MixedAudio> mixing;
     if (hasAudio) {
-        mix = mixAudio(inputs, asset.duration());
-        check(checkpoint);
+        mixing = std::async(std::launch::async,
+                            [&inputs, duration = asset.duration(), stop = stopMixing.get_token()] {
+                                return mixAudio(inputs, duration, stop);
+                            });
     }
+    struct MixGuard
+    {
+        std::stop_source &stop;
+        std::future<MixedAudio> &mixing;
+        ~MixGuard()
+        {
+            if (mixing.valid()) {
+                stop.request_stop();
+                mixing.wait();
+            }
+        }
+    } mixGuard{stopMixing, mixing};
+    std::optional<MixedAudio> mix;
     const std::int64_t frameCount = asset.outputFrameCount();
     {
         MovieWriter writer(path,
@@ -181,6 +203,25 @@ void RenderedMovie::exportMP4(const std::filesystem::path &path,
         FrameSource source(asset, c.layout);
         const std::int64_t samplesPerFrame = kMixSampleRate / kOutputFramesPerSecond;
         std::int64_t audioWritten = 0;
+        auto writeAudioUpTo = [&](std::int64_t end, bool wait) {
+            if (!hasAudio) {
+                return;
+            }
+            if (!mix) {
+                if (!wait
+                    && mixing.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                    return;
+                }
+                mix = mixing.get();
+            }
+            end = std::min(end, mix->frameCount());
+            if (end > audioWritten) {
+                writer.writeAudio(std::span<const float>(
+                    mix->samples.data() + audioWritten * kMixChannels,
+                    static_cast<std::size_t>(end - audioWritten) * kMixChannels));
+                audioWritten = end;
+            }
+        };
         FramePipeline::runWith<VideoFrame, YuvPicture>(
             frameCount,
             [&](std::int64_t k) {
@@ -197,26 +238,14 @@ void RenderedMovie::exportMP4(const std::filesystem::path &path,
             [&](std::int64_t k, const YuvPicture &frame) {
                 check(checkpoint);
                 writer.writeVideo(frame);
-                if (hasAudio) {
-                    const std::int64_t end = std::min((k + 1) * samplesPerFrame, mix.frameCount());
-                    if (end > audioWritten) {
-                        writer.writeAudio(std::span<const float>(
-                            mix.samples.data() + audioWritten * kMixChannels,
-                            static_cast<std::size_t>(end - audioWritten) * kMixChannels));
-                        audioWritten = end;
-                    }
-                }
+                writeAudioUpTo((k + 1) * samplesPerFrame, false);
                 if (progress) {
                     progress(static_cast<double>(k + 1) / static_cast<double>(frameCount + 1));
                 }
             },
             {},
             {});
-        if (hasAudio && mix.frameCount() > audioWritten) {
-            writer.writeAudio(std::span<const float>(
-                mix.samples.data() + audioWritten * kMixChannels,
-                static_cast<std::size_t>(mix.frameCount() - audioWritten) * kMixChannels));
-        }
+        writeAudioUpTo(std::numeric_limits<std::int64_t>::max(), true);
         writer.finish();
     }
     check(checkpoint);
