@@ -104,8 +104,15 @@ long ownPeakKilobytes()
     return kilobytes;
 }
 
-double ssimOf(const std::filesystem::path &gif, const std::filesystem::path &source)
+// SSIM of a GIF against the source's first 15 s at 15 fps and 640 × 360. The reference is
+// scaled either as ffmpeg's GIF chain does (in YUV, then to RGB) or in RGB at full size
+// (as Kestio composes); the two favour their own chain, so both are printed.
+double
+ssimOf(const std::filesystem::path &gif, const std::filesystem::path &source, bool rgbReference)
 {
+    const std::string reference =
+        rgbReference ? "[1:v]trim=duration=15,fps=15,format=rgb24,scale=640:360:flags=lanczos[r];"
+                     : "[1:v]trim=duration=15,fps=15,scale=640:360,format=rgb24[r];";
     std::string errors;
     run({"ffmpeg",
          "-nostdin",
@@ -114,8 +121,7 @@ double ssimOf(const std::filesystem::path &gif, const std::filesystem::path &sou
          "-i",
          source.string(),
          "-lavfi",
-         "[1:v]trim=duration=15,fps=15,scale=640:360,format=rgb24[r];[0:v]fps=15,format=rgb24[g];"
-         "[g][r]ssim",
+         reference + "[0:v]fps=15,format=rgb24[g];[g][r]ssim",
          "-f",
          "null",
          "-"},
@@ -287,20 +293,24 @@ int main(int argc, char **argv)
     const double ffmpegGif = seconds(Clock::now() - ffGifStart);
     const auto kestioSize = std::filesystem::file_size(dir / "kestio.gif");
     const auto ffmpegSize = std::filesystem::file_size(dir / "ffmpeg.gif");
-    const double kestioSsim = ssimOf(dir / "kestio.gif", source);
-    const double ffmpegSsim = ssimOf(dir / "ffmpeg.gif", source);
-    std::printf(
-        "gif 15 s 640: kestio %.2f s %ju KiB SSIM %.4f, ffmpeg %.2f s %ju KiB SSIM %.4f; "
-        "time ratio %.2f, size ratio %.2f, SSIM difference %+.4f (goal >= 0 at size ratio <= 1)\n",
-        kestioGif,
-        static_cast<std::uintmax_t>(kestioSize / 1024),
-        kestioSsim,
-        ffmpegGif,
-        static_cast<std::uintmax_t>(ffmpegSize / 1024),
-        ffmpegSsim,
-        kestioGif / ffmpegGif,
-        static_cast<double>(kestioSize) / static_cast<double>(ffmpegSize),
-        kestioSsim - ffmpegSsim);
+    for (const bool rgbReference : {false, true}) {
+        const double kestioSsim = ssimOf(dir / "kestio.gif", source, rgbReference);
+        const double ffmpegSsim = ssimOf(dir / "ffmpeg.gif", source, rgbReference);
+        std::printf(
+            "gif 15 s 640 (%s reference): kestio %.2f s %ju KiB SSIM %.4f, ffmpeg %.2f s %ju KiB "
+            "SSIM %.4f; time ratio %.2f, size ratio %.2f, SSIM difference %+.4f "
+            "(goal >= 0 at size ratio <= 1)\n",
+            rgbReference ? "RGB-scaled" : "YUV-scaled",
+            kestioGif,
+            static_cast<std::uintmax_t>(kestioSize / 1024),
+            kestioSsim,
+            ffmpegGif,
+            static_cast<std::uintmax_t>(ffmpegSize / 1024),
+            ffmpegSsim,
+            kestioGif / ffmpegGif,
+            static_cast<double>(kestioSize) / static_cast<double>(ffmpegSize),
+            kestioSsim - ffmpegSsim);
+    }
     std::filesystem::remove_all(dir);
     return 0;
 }

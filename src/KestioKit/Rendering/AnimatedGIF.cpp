@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kGifFramesPerSecond = 15;
 constexpr Ticks kTicksPerGifFrame = kTicksPerSecond / kGifFramesPerSecond;
+constexpr int kMaxColours = 255;
+constexpr GifByteType kTransparent = 255;
 
 // A quantized picture: palette indices and up to 256 colours.
 struct IndexedFrame
@@ -69,7 +71,8 @@ IndexedFrame quantize(const VideoFrame &frame)
     if (!attr) {
         throw MovieError::cannotExportGif();
     }
-    liq_set_max_colors(attr.get(), 256);
+    // One slot stays free for the transparent index of the frame differences.
+    liq_set_max_colors(attr.get(), kMaxColours);
     std::unique_ptr<liq_image, ImageFreer> image(
         liq_image_create_rgba(attr.get(), input->bytes.data(), input->width, input->height, 0));
     if (!image) {
@@ -97,6 +100,23 @@ IndexedFrame quantize(const VideoFrame &frame)
             GifColorType{palette->entries[i].r, palette->entries[i].g, palette->entries[i].b};
     }
     return out;
+}
+
+// A pixel whose new colour differs from the one shown by no more than dithering noise keeps
+// the shown one: the frame differences stay small and the file with them.
+constexpr int kSameColourDistance = 12;
+
+bool looksSame(std::uint32_t a, std::uint32_t b)
+{
+    if (a == b) {
+        return true;
+    }
+    int distance = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        distance +=
+            std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff));
+    }
+    return distance <= kSameColourDistance;
 }
 
 // Owns the giflib handle; closing it writes the trailer.
@@ -135,13 +155,51 @@ public:
         must(EGifPutExtensionTrailer(m_gif));
     }
 
+    // Each frame after the first stores only the rectangle that changed, with the pixels
+    // that kept their colour transparent: the picture shown stays the same, the file shrinks.
     void add(const IndexedFrame &frame, int delayCentiseconds)
     {
+        const auto count =
+            static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+        std::vector<std::uint32_t> colours(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const GifColorType &c = frame.colours[frame.indices[i]];
+            colours[i] = (std::uint32_t{c.Red} << 16) | (std::uint32_t{c.Green} << 8) | c.Blue;
+        }
+        int left = 0;
+        int top = 0;
+        int right = frame.width;
+        int bottom = frame.height;
+        bool transparent = false;
+        if (m_shown.size() == count) {
+            left = frame.width;
+            top = frame.height;
+            right = 0;
+            bottom = 0;
+            for (int y = 0; y < frame.height; ++y) {
+                const std::size_t row = static_cast<std::size_t>(y) * frame.width;
+                for (int x = 0; x < frame.width; ++x) {
+                    if (!looksSame(colours[row + x], m_shown[row + x])) {
+                        left = std::min(left, x);
+                        right = std::max(right, x + 1);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y + 1);
+                    }
+                }
+            }
+            if (right <= left) {
+                left = 0; // nothing changed: one transparent pixel carries the delay
+                top = 0;
+                right = 1;
+                bottom = 1;
+            }
+            transparent = true;
+        }
         GraphicsControlBlock control{};
         control.DisposalMode = DISPOSE_DO_NOT;
         control.UserInputFlag = false;
         control.DelayTime = delayCentiseconds;
-        control.TransparentColor = NO_TRANSPARENT_COLOR;
+        control.TransparentColor = transparent ? kTransparent : NO_TRANSPARENT_COLOR;
         std::array<GifByteType, 4> extension{};
         EGifGCBToExtension(&control, extension.data());
         must(EGifPutExtension(m_gif, GRAPHICS_EXT_FUNC_CODE, extension.size(), extension.data()));
@@ -150,13 +208,25 @@ public:
         if (map == nullptr) {
             throw MovieError::cannotExportGif();
         }
-        const int described = EGifPutImageDesc(m_gif, 0, 0, frame.width, frame.height, false, map);
+        const int width = right - left;
+        const int described = EGifPutImageDesc(m_gif, left, top, width, bottom - top, false, map);
         GifFreeMapObject(map);
         must(described);
-        for (int y = 0; y < frame.height; ++y) {
-            auto *row = const_cast<GifPixelType *>(frame.indices.data()
-                                                   + static_cast<std::size_t>(y) * frame.width);
-            must(EGifPutLine(m_gif, row, frame.width));
+        std::vector<GifPixelType> line(static_cast<std::size_t>(width));
+        for (int y = top; y < bottom; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * frame.width;
+            for (int x = left; x < right; ++x) {
+                const bool same = transparent && looksSame(colours[row + x], m_shown[row + x]);
+                line[static_cast<std::size_t>(x - left)] =
+                    same ? kTransparent : frame.indices[row + x];
+                if (transparent && !same) {
+                    m_shown[row + x] = colours[row + x];
+                }
+            }
+            must(EGifPutLine(m_gif, line.data(), width));
+        }
+        if (!transparent) {
+            m_shown = std::move(colours);
         }
     }
 
@@ -177,6 +247,7 @@ private:
     }
 
     GifFileType *m_gif = nullptr;
+    std::vector<std::uint32_t> m_shown; // the picture a viewer shows after the last frame
 };
 
 } // namespace
