@@ -63,6 +63,7 @@ struct FrameSource::Impl
     bool decodeEnded = false;
     bool seeked = false;
     int seeks = 0;
+    Ticks seekTarget = 0;
     ffmpeg::Scale scale;
     VideoFrame converted;
     std::optional<std::int64_t> convertedPts;
@@ -137,6 +138,7 @@ struct FrameSource::Impl
                              timeBase,
                              AV_ROUND_DOWN);
         ++seeks;
+        seekTarget = t;
         if (av_seek_frame(input.get(), track.streamIndex, target, AVSEEK_FLAG_BACKWARD) < 0) {
             ffmpeg::check(av_seek_frame(input.get(),
                                         track.streamIndex,
@@ -161,7 +163,9 @@ struct FrameSource::Impl
 
     void advance(Ticks t)
     {
-        const bool jumpBack = hasCurrent && !before(current.get(), t);
+        // A time before the current frame needs a seek, unless the last seek already went
+        // back to it (the first frame then stands in for earlier times).
+        const bool jumpBack = hasCurrent && !before(current.get(), t) && t < seekTarget;
         const bool jumpAhead =
             hasCurrent
             && t - ffmpeg::toTicks(timestampOf(current.get()), timeBase) > kSeekAheadTicks;

@@ -54,6 +54,16 @@ TEST(FrameSource, PicksTheLastFrameAtOrBeforeATimeAcrossJumps)
     }
 }
 
+TEST(FrameSource, SeeksOnceForTimesBeforeTheFirstFrame)
+{
+    const MovieSource source = MovieSource::open(MovieFixtures::plain());
+    FrameSource frames(source, source.videoTracks[0], PixelLayout::Bgra);
+    for (Ticks t : {-3000, -2000, -1000}) {
+        EXPECT_EQ(codeOf(frames.frameAt(t)), 0);
+    }
+    EXPECT_EQ(frames.seekCount(), 1);
+}
+
 TEST(FrameSource, HonoursANonZeroStart)
 {
     test::TestMovieOptions o;
