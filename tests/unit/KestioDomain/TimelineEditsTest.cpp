@@ -405,6 +405,7 @@ void checkInvariants(const EditTimeline &timeline)
     ASSERT_EQ(rebuilt.speedSections(), timeline.speedSections());
     ASSERT_EQ(rebuilt.zoomSegments(), timeline.zoomSegments());
     ASSERT_EQ(rebuilt.subtitles(), timeline.subtitles());
+    ASSERT_TRUE(rebuilt.edits() == timeline.edits());
 }
 
 TEST(TimelineEditsTest, RandomEditSequencesKeepTheInvariants)

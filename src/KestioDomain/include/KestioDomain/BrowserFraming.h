@@ -13,7 +13,8 @@ struct DemoTake;
 
 // Which part of the captured frame a movie frame shows when browser chrome is hidden: the
 // web page cut out of the frame, where it goes inside the content rectangle, and the chrome
-// to hide. A plain value, computed per frame and read from any thread.
+// to hide. A plain value that owns its chrome list, computed per frame and read from any
+// thread.
 struct BrowserFraming
 {
     // In captured-frame coordinates; an empty page means the framing has no page.

@@ -38,7 +38,8 @@ public:
         friend bool operator==(const Plane &, const Plane &) = default;
     };
 
-    // Turns a point of the preview picture back into a point of the captured frame.
+    // Turns a point of the preview picture back into a point of the captured frame. Built
+    // on the main thread for the frame under the playhead; holds copies of what it needs.
     struct Picking;
 
     // The canvas corners whose projections feed the renderer's perspective warp, in the
