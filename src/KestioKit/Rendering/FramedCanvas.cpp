@@ -8,9 +8,13 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPolygonF>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 namespace kestio {
 namespace {
@@ -78,6 +82,11 @@ CanvasPicture CanvasPicture::whole(QImage source, QSize size)
     picture.targetRect = QRectF(QPointF(0, 0), QSizeF(size));
     picture.source = std::move(source);
     return picture;
+}
+
+bool CanvasPicture::isOpaque() const
+{
+    return backdrop || !showsSource || (!source.isNull() && !source.hasAlphaChannel());
 }
 
 void CanvasPicture::draw(QPainter &painter, QSize size, const QTransform &transform) const
@@ -183,19 +192,18 @@ FramedCanvas::FramedCanvas(QSize size, const CanvasBackground &background)
     }
 
     m_flatBackdrop = m_paint.copy();
-    if (!m_flatBackdrop.isNull()) {
-        QPainter painter(&m_flatBackdrop);
-        drawShadow(painter, m_mask, m_bounds, m_radius, 1);
-    }
+    drawShadow(m_flatBackdrop, m_mask, m_bounds, m_radius, 1, {});
 }
 
-void FramedCanvas::drawShadow(QPainter &painter,
+void FramedCanvas::drawShadow(QImage &output,
                               const QPainterPath &mask,
                               const QRectF &bounds,
                               double radius,
-                              int maxReduction)
+                              int maxReduction,
+                              const QPolygonF &covered)
 {
-    if (mask.isEmpty() || !std::isfinite(radius)) {
+    if (mask.isEmpty() || !std::isfinite(radius) || output.isNull()
+        || output.format() != QImage::Format_ARGB32_Premultiplied) {
         return;
     }
     const double sigma = std::max(0.8 * radius, 1.0);
@@ -204,7 +212,7 @@ void FramedCanvas::drawShadow(QPainter &painter,
     // Only mask pixels within 3 sigma of the visible area can reach it.
     const QRectF visible = bounds.adjusted(-reach, -reach - drop, reach, reach);
     const QRectF region = mask.boundingRect().adjusted(-reach, -reach, reach, reach) & visible;
-    if (region.isEmpty()) {
+    if (region.isEmpty() || !std::isfinite(drop)) {
         return;
     }
     const int reduction = std::clamp(int(sigma / kReducedSigma), 1, std::max(maxReduction, 1));
@@ -226,14 +234,112 @@ void FramedCanvas::drawShadow(QPainter &painter,
     }
     gaussianBlurAlpha(alpha, sigma / reduction);
 
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setOpacity(painter.opacity() * kShadowOpacity);
-    // Lowered on screen: the drop is downwards.
-    painter.translate(area.left(), area.top() + drop);
-    painter.scale(reduction, reduction);
-    painter.drawImage(QPointF(0, 0), alpha);
-    painter.restore();
+    // Composite black at 0.48 of the blurred mask, lowered on screen by the drop,
+    // sampling the reduced mask bilinearly. Pixels that the picture will cover anyway
+    // (inside `covered`, a convex polygon) are skipped.
+    const int lw = alpha.width();
+    const int lh = alpha.height();
+    // A zero border lets the sampling run without bounds checks.
+    const int pw = lw + 2;
+    std::vector<float> padded(std::size_t(pw) * std::size_t(lh + 2), 0.0f);
+    std::vector<int> firstSet(std::size_t(lh + 2), pw);
+    std::vector<int> lastSet(std::size_t(lh + 2), -1);
+    for (int v = 0; v < lh; ++v) {
+        const std::uint8_t *line = alpha.constScanLine(v);
+        float *row = padded.data() + std::size_t(v + 1) * std::size_t(pw);
+        for (int u = 0; u < lw; ++u) {
+            if (line[u] != 0) {
+                row[u + 1] = float(kShadowOpacity / 255.0) * line[u];
+                firstSet[std::size_t(v + 1)] = std::min(firstSet[std::size_t(v + 1)], u + 1);
+                lastSet[std::size_t(v + 1)] = u + 1;
+            }
+        }
+    }
+    const QRect target = output.rect() & bounds.toAlignedRect();
+    if (target.isEmpty()) {
+        return;
+    }
+    const double scale = 1.0 / reduction;
+    // Horizontal sample positions depend on x only.
+    std::vector<int> column(std::size_t(target.width()));
+    std::vector<float> columnWeight(std::size_t(target.width()));
+    for (int x = target.left(); x <= target.right(); ++x) {
+        const double fu = (x + 0.5 - area.left()) * scale - 0.5;
+        const double u0 = std::floor(fu);
+        const std::size_t i = std::size_t(x - target.left());
+        if (u0 < -1 || u0 > lw - 1) {
+            column[i] = -1;
+            continue;
+        }
+        column[i] = int(u0) + 1;
+        columnWeight[i] = float(fu - u0);
+    }
+    for (int y = target.top(); y <= target.bottom(); ++y) {
+        const double fv = (y + 0.5 - area.top() - drop) * scale - 0.5;
+        const double v0 = std::floor(fv);
+        if (v0 < -1 || v0 > lh - 1) {
+            continue;
+        }
+        const int r0 = int(v0) + 1;
+        const float wy = float(fv - v0);
+        const int uFirst = std::min(firstSet[std::size_t(r0)], firstSet[std::size_t(r0 + 1)]);
+        const int uLast = std::max(lastSet[std::size_t(r0)], lastSet[std::size_t(r0 + 1)]);
+        if (uLast < uFirst) {
+            continue;
+        }
+        // Padded column u covers output x from about area.left + (u - 1.5) * reduction.
+        const int xFrom =
+            std::max(target.left(), int(std::floor(area.left() + (uFirst - 2) * reduction)));
+        const int xTo =
+            std::min(target.right(), int(std::ceil(area.left() + (uLast + 1) * reduction)));
+        int coverFrom = xTo + 1;
+        int coverTo = xTo;
+        if (covered.size() >= 3) {
+            const double cy = y + 0.5;
+            double lo = std::numeric_limits<double>::infinity();
+            double hi = -lo;
+            for (qsizetype i = 0; i < covered.size(); ++i) {
+                const QPointF a = covered[i];
+                const QPointF b = covered[(i + 1) % covered.size()];
+                if ((a.y() <= cy && b.y() > cy) || (b.y() <= cy && a.y() > cy)) {
+                    const double x = a.x() + (cy - a.y()) / (b.y() - a.y()) * (b.x() - a.x());
+                    lo = std::min(lo, x);
+                    hi = std::max(hi, x);
+                }
+            }
+            if (lo + 1 < hi) {
+                coverFrom = int(std::ceil(lo));
+                coverTo = int(std::floor(hi)) - 1;
+            }
+        }
+        const float *top = padded.data() + std::size_t(r0) * std::size_t(pw);
+        const float *bottom = top + pw;
+        auto *out = reinterpret_cast<QRgb *>(output.scanLine(y));
+        for (int x = xFrom; x <= xTo; ++x) {
+            if (x == coverFrom) {
+                x = coverTo;
+                continue;
+            }
+            const std::size_t i = std::size_t(x - target.left());
+            const int u = column[i];
+            if (u < 0) {
+                continue;
+            }
+            const float wx = columnWeight[i];
+            const float upper = top[u] + (top[u + 1] - top[u]) * wx;
+            const float lower = bottom[u] + (bottom[u + 1] - bottom[u]) * wx;
+            const float a = upper + (lower - upper) * wy;
+            if (a <= 0.0f) {
+                continue;
+            }
+            const unsigned keep = unsigned((1.0f - a) * 256.0f + 0.5f);
+            const QRgb d = out[x];
+            out[x] = qRgba(int((qRed(d) * keep) >> 8),
+                           int((qGreen(d) * keep) >> 8),
+                           int((qBlue(d) * keep) >> 8),
+                           std::min(255, int(a * 255.0f + 0.5f) + int((qAlpha(d) * keep) >> 8)));
+        }
+    }
 }
 
 QTransform FramedCanvas::zoomTransform(const Rect &crop) const
@@ -250,6 +356,26 @@ QTransform FramedCanvas::zoomTransform(const Rect &crop) const
     const double qx = m_bounds.left() + m_bounds.width() * crop.minX();
     const double qy = m_bounds.top() + m_bounds.height() * crop.maxY();
     return QTransform(s, 0, 0, s, m_bounds.left() - s * qx, m_bounds.bottom() - s * qy);
+}
+
+QRegion FramedCanvas::coveredRegion(const QTransform &zoom) const
+{
+    const QRect whole = m_bounds.toAlignedRect();
+    if (!isFramed()) {
+        return QRegion(whole);
+    }
+    // Whole pixels inside the zoomed frame, away from its rounded corners.
+    const QRectF c = zoom.mapRect(m_content);
+    const double r = m_radius * zoom.m11() + 1;
+    const auto inward = [](double left, double top, double right, double bottom) {
+        const int l = int(std::ceil(left));
+        const int t = int(std::ceil(top));
+        const int rr = int(std::floor(right));
+        const int b = int(std::floor(bottom));
+        return rr > l && b > t ? QRect(l, t, rr - l, b - t) : QRect();
+    };
+    // One rectangle: the raster engine pays per drawn picture, not per clipped pixel.
+    return QRegion(inward(c.left(), c.top() + r, c.right(), c.bottom() - r)).intersected(whole);
 }
 
 QTransform FramedCanvas::framingTransform() const
@@ -310,20 +436,34 @@ void FramedCanvas::placeInto(QImage &output,
 
     if (!camera.corners) {
         // Flat: the framed canvas through the camera's zoom, drawn layer by layer so
-        // each layer is resampled once.
-        if (zoom.isIdentity()) {
-            painter.drawImage(QPointF(0, 0), m_flatBackdrop);
-        } else {
+        // each layer is resampled once. Where the opaque picture surely covers the
+        // output (inside the rounded frame by a pixel) the backdrop is not drawn, and the
+        // picture is drawn there without the costly soft clip.
+        const QRegion covered = picture.isOpaque() ? coveredRegion(zoom) : QRegion();
+        const QRegion around = QRegion(m_bounds.toAlignedRect()).subtracted(covered);
+        if (!around.isEmpty()) {
+            painter.setClipRegion(around);
             painter.setTransform(zoom);
             painter.drawImage(QPointF(0, 0), m_flatBackdrop);
             painter.resetTransform();
         }
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (isFramed()) {
-            painter.setClipPath(zoom.map(m_mask), Qt::IntersectClip);
+        // Rectangle clips keep the raster engine on its fast path; a region clip of the
+        // same area does not.
+        for (const QRect &part : covered) {
+            painter.setClipRect(part);
+            picture.draw(painter, size, framing * zoom);
         }
-        picture.draw(painter, size, framing * zoom);
+        if (!around.isEmpty()) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            if (isFramed()) {
+                painter.setClipPath(zoom.map(m_mask));
+                painter.setClipRegion(around, Qt::IntersectClip);
+            } else {
+                painter.setClipRegion(around);
+            }
+            picture.draw(painter, size, framing * zoom);
+        }
         painter.setClipRect(m_bounds);
         if (cursor != nullptr) {
             painter.setTransform(zoom);
@@ -342,24 +482,71 @@ void FramedCanvas::placeInto(QImage &output,
     if (!warp) {
         return;
     }
+
+    // The warp's own edges are soft already; only the rounded corners need the mask. They
+    // are put back from what lay beneath after the picture is drawn unclipped, which
+    // spares a soft clip over the whole frame.
+    struct Corner
+    {
+        QRect box;
+        QImage beneath;
+    };
+    std::vector<Corner> corners;
+    QPainterPath warpedMask;
     if (isFramed()) {
         const double widthShare = camera.crop.width();
         const double tiltedRadius =
             widthShare > 0 ? cornerRadius(m_content.size()) / widthShare : m_radius;
-        const QPainterPath warpedMask = warp->map(m_mask);
-        drawShadow(painter, warpedMask, m_bounds, tiltedRadius, kTiltedShadowReduction);
-        painter.setClipPath(warpedMask, Qt::IntersectClip);
-    } else {
-        QPainterPath whole;
-        whole.addRect(m_bounds);
-        painter.setClipPath(warp->map(whole), Qt::IntersectClip);
+        warpedMask = warp->map(m_mask);
+        const double inset = m_radius + 2;
+        // Only an opaque picture hides the shadow beneath it.
+        const QPolygonF inner =
+            picture.isOpaque()
+                ? warp->map(QPolygonF(m_content.adjusted(inset, inset, -inset, -inset)))
+                : QPolygonF();
+        painter.end();
+        drawShadow(output, warpedMask, m_bounds, tiltedRadius, kTiltedShadowReduction, inner);
+        painter.begin(&output);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipRect(m_bounds);
+
+        const double side = m_radius + 2;
+        const QRectF c = m_content;
+        const QRectF squares[] = {QRectF(c.left(), c.top(), side, side),
+                                  QRectF(c.right() - side, c.top(), side, side),
+                                  QRectF(c.left(), c.bottom() - side, side, side),
+                                  QRectF(c.right() - side, c.bottom() - side, side, side)};
+        for (const QRectF &square : squares) {
+            const QRect box =
+                warp->mapRect(square).toAlignedRect().adjusted(-1, -1, 1, 1) & output.rect();
+            if (!box.isEmpty()) {
+                corners.push_back({box, output.copy(box)});
+            }
+        }
     }
     picture.draw(painter, size, framing * *warp);
+    for (const Corner &corner : corners) {
+        QPainterPath outside;
+        outside.setFillRule(Qt::OddEvenFill);
+        outside.addRect(corner.box);
+        outside.addPath(warpedMask);
+        painter.setClipRect(corner.box);
+        painter.setClipPath(outside, Qt::IntersectClip);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(corner.box.topLeft(), corner.beneath);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     if (cursor != nullptr) {
-        QPainterPath whole;
-        whole.addRect(m_bounds);
         painter.setClipRect(m_bounds);
-        painter.setClipPath(warp->map(whole), Qt::IntersectClip);
+        const QRectF glyph =
+            (cursor->transform).mapRect(QRectF(QPointF(0, 0), QSizeF(cursor->image.size())));
+        if (!m_bounds.contains(glyph)) {
+            // Only a cursor reaching past the canvas needs the warped canvas as a clip.
+            QPainterPath whole;
+            whole.addRect(m_bounds);
+            painter.setClipPath(warp->map(whole), Qt::IntersectClip);
+        }
         painter.setTransform(*warp);
         cursor->image.draw(painter, cursor->transform);
     }

@@ -22,32 +22,6 @@ std::pair<double, double> rangeKey(const TimeRange &range)
     return {range.lower, range.upper};
 }
 
-// The samples the camera follows: with browser chrome hidden and a take that showed a
-// page, only what happened on the page (other pointer samples count as hidden); else all.
-std::vector<InteractionSample>
-cameraSamples(const DemoTake &take, const BrowserFramingTrack &framing, bool hidesBrowserChrome)
-{
-    if (!hidesBrowserChrome || !framing.firstPage()) {
-        return take.interactions;
-    }
-    std::vector<InteractionSample> onPage;
-    onPage.reserve(take.interactions.size());
-    for (const InteractionSample &sample : take.interactions) {
-        const BrowserFraming f = framing.frame(sample.time());
-        const Point p = sample.point();
-        bool shown = !f.page.isEmpty() && f.page.containsClosed(p);
-        for (const Rect &chrome : f.chromeRects) {
-            shown = shown && !chrome.contains(p);
-        }
-        if (shown) {
-            onPage.push_back(sample);
-        } else if (isPointerEvent(sample.kind())) {
-            onPage.emplace_back(sample.time(), p, InteractionKind::Hidden, sample.cursor());
-        }
-    }
-    return onPage;
-}
-
 CanvasCamera cameraOf(const SceneProjection &projection)
 {
     CanvasCamera camera;
@@ -73,7 +47,7 @@ MovieFrames::MovieFrames(const DemoTake &take, const EditTimeline &timeline)
     : m_clips(timeline.segments())
     , m_appearance(timeline.appearance())
     , m_background(CanvasBackground::from(timeline.appearance().background))
-    , m_browserFraming(take)
+    , m_browserFraming(timeline.browserFraming())
 {
     for (const EditTimeline::Clip &clip : m_clips) {
         m_outputEnds.push_back(clip.output.upper);
@@ -109,12 +83,10 @@ MovieFrames::MovieFrames(const DemoTake &take, const EditTimeline &timeline)
         }
     }
 
-    const SceneTrack::Events events(
-        cameraSamples(take, m_browserFraming, m_appearance.hidesBrowserChrome));
     for (const EditTimeline::Clip &clip : m_clips) {
         const auto key = rangeKey(clip.continuousSource);
         if (m_tracks.count(key) == 0) {
-            m_tracks.emplace(key, events.track(clip.continuousSource, timeline.zoomSegments()));
+            m_tracks.emplace(key, timeline.sceneTrack(clip.continuousSource));
         }
     }
 

@@ -13,6 +13,55 @@ namespace kestio {
 namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
+// How often the recurrences below restart from the exact values.
+constexpr std::size_t kAnchorInterval = 256;
+
+// exp(−i·rate) and sin(phase + i·step) for i = 0, 1, 2, … in order, by multiplying with
+// the one-step factors (a rotation for the sine) instead of calling exp and sin for every
+// sample; restarting from exact values every few hundred samples keeps the drift near the
+// last bits of a double, far below what a 32-bit float sample can show. Rendering is several
+// times faster, and a seed still always gives the same samples.
+class Envelope
+{
+public:
+    Envelope(double rate, double phase, double step)
+        : m_rate(rate)
+        , m_phase(phase)
+        , m_step(step)
+        , m_decayFactor(std::exp(-rate))
+        , m_stepCos(std::cos(step))
+        , m_stepSin(std::sin(step))
+    {}
+
+    // Must be called with i = 0, 1, 2, …
+    double at(std::size_t i)
+    {
+        if (i % kAnchorInterval == 0) {
+            const double x = static_cast<double>(i);
+            m_decay = std::exp(-x * m_rate);
+            m_cos = std::cos(m_phase + x * m_step);
+            m_sin = std::sin(m_phase + x * m_step);
+        } else {
+            m_decay *= m_decayFactor;
+            const double c = m_cos * m_stepCos - m_sin * m_stepSin;
+            m_sin = m_sin * m_stepCos + m_cos * m_stepSin;
+            m_cos = c;
+        }
+        return m_decay;
+    }
+    double sine() const { return m_sin; }
+
+private:
+    double m_rate;
+    double m_phase;
+    double m_step;
+    double m_decayFactor;
+    double m_stepCos;
+    double m_stepSin;
+    double m_decay = 1;
+    double m_cos = 1;
+    double m_sin = 0;
+};
 
 } // namespace
 
@@ -97,13 +146,19 @@ const SoundDesign *SoundDesign::of(const SoundCue &cue)
 
 std::uint64_t SoundDesign::seed(double time, int rate)
 {
-    return static_cast<std::uint64_t>(std::round(time * rate));
+    const double position = std::round(time * rate);
+    // Outside the accepted times the conversion would be undefined; such cues are never mixed.
+    if (!(position >= 0) || position >= 0x1p63) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(position);
 }
 
 std::vector<float> SoundDesign::samples(const SoundCue &cue, int rate)
 {
     const SoundDesign *design = of(cue);
-    if (design == nullptr) {
+    const double time = cue.time();
+    if (design == nullptr || !std::isfinite(time) || time < 0) {
         return {};
     }
     return design->samples(rate, seed(cue.time(), rate));
@@ -123,8 +178,9 @@ std::vector<float> SoundDesign::samples(int rate, std::uint64_t seed) const
     const double a = std::exp(-kTwoPi * noiseCutoff * speed / r);
     const auto k = static_cast<float>(1 - a);
     float y = 0;
+    Envelope noise(1 / (r * noiseDecay), 0, 0);
     for (std::size_t i = 0; i < n; ++i) {
-        const double e = std::exp(-(static_cast<double>(i) / r) / noiseDecay);
+        const double e = noise.at(i);
         const auto w = static_cast<float>(2 * random.nextUnit() - 1);
         y = y + k * (w - y);
         out[i] = noiseLevel * static_cast<float>(e) * y;
@@ -135,10 +191,11 @@ std::vector<float> SoundDesign::samples(int rate, std::uint64_t seed) const
         const double phase = kTwoPi * random.nextUnit();
         const double omega = kTwoPi * mode.frequency * speed;
         const double decay = mode.decay / speed;
+        // exp(−t / decay) · sin(phase + t·ω) with t = i / R.
+        Envelope partial(1 / (r * decay), phase, omega / r);
         for (std::size_t i = 0; i < n; ++i) {
-            const double t = static_cast<double>(i) / r;
-            out[i] += static_cast<float>(std::exp(-t / decay)) * mode.level
-                      * static_cast<float>(std::sin(phase + t * omega));
+            const double e = partial.at(i);
+            out[i] += static_cast<float>(e) * mode.level * static_cast<float>(partial.sine());
         }
     }
 

@@ -92,9 +92,7 @@ TEST(FramedCanvas, GradientRunsFromBottomLeftToTopRightOfTheWholeCanvas)
     EXPECT_TRUE(near(colourAt(paint, 999, 0), second, 2));
     const QColor middle = colourAt(paint, 500, 250);
     EXPECT_NEAR(middle.red(), (first.red() + second.red()) / 2, 2);
-    // Top-left and bottom-right lie on the same gradient line when the canvas's
-    // diagonal is the gradient's direction... not for a 2:1 canvas: the top-left is
-    // nearer the first colour along the diagonal direction than the top-right.
+    // The blend runs along the diagonal: moving right or up brings the second colour.
     EXPECT_LT(colourAt(paint, 0, 0).red(), colourAt(paint, 999, 0).red());
     EXPECT_GT(colourAt(paint, 999, 499).red(), colourAt(paint, 0, 499).red());
 }
@@ -247,6 +245,88 @@ TEST(FramedCanvas, TiltWarpsTheCanvasOntoTheProjectedCorners)
     EXPECT_NEAR(warped.right(), 190, 1);
     EXPECT_NEAR(warped.top(), 10, 1);
     EXPECT_NEAR(warped.bottom(), 90, 1);
+}
+
+TEST(FramedCanvas, TiltedPictureMatchesTheRasterEnginesWarp)
+{
+    QImage source(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            const bool check = ((x / 10) + (y / 10)) % 2 == 0;
+            source.setPixel(x, y, qRgb(x * 255 / 299, check ? 230 : 20, y * 255 / 199));
+        }
+    }
+    const std::array<Point, 4> corners{Point{0.12, 0.05},
+                                       Point{0.85, 0.15},
+                                       Point{0.02, 0.97},
+                                       Point{0.93, 0.8}};
+    const FramedCanvas canvas(QSize(300, 200), {});
+    CanvasCamera camera;
+    camera.corners = corners;
+    const QImage frame =
+        canvas.place(CanvasPicture::whole(source, QSize(300, 200)), nullptr, camera);
+
+    QImage reference(300, 200, QImage::Format_ARGB32_Premultiplied);
+    reference.fill(Qt::black);
+    {
+        QPolygonF from;
+        from << QPointF(0, 0) << QPointF(300, 0) << QPointF(300, 200) << QPointF(0, 200);
+        QPolygonF to;
+        for (int i : {0, 1, 3, 2}) {
+            to << QPointF(corners[std::size_t(i)].x * 300, corners[std::size_t(i)].y * 200);
+        }
+        QTransform warp;
+        ASSERT_TRUE(QTransform::quadToQuad(from, to, warp));
+        QPainter painter(&reference);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setTransform(warp);
+        painter.drawImage(QPointF(0, 0), source);
+    }
+    double total = 0;
+    int large = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            const QColor a = colourAt(frame, x, y);
+            const QColor b = colourAt(reference, x, y);
+            const int d = std::max({std::abs(a.red() - b.red()),
+                                    std::abs(a.green() - b.green()),
+                                    std::abs(a.blue() - b.blue())});
+            total += d;
+            large += d > 40 ? 1 : 0;
+        }
+    }
+    // Same geometry and filtering up to rounding; only edge pixels may differ much.
+    EXPECT_LT(total / (300 * 200), 1.5);
+    EXPECT_LT(large, 300);
+}
+
+TEST(FramedCanvas, AnUntiltedWarpMatchesTheFlatFrame)
+{
+    const FramedCanvas canvas(QSize(1000, 500), solid(QColor(230, 200, 40)));
+    const CanvasPicture picture =
+        CanvasPicture::whole(filled(QSize(1000, 500), QColor(20, 60, 200)), QSize(1000, 500));
+    CanvasCamera identity;
+    identity.corners = std::array<Point, 4>{Point{0, 0}, Point{1, 0}, Point{0, 1}, Point{1, 1}};
+    const QImage flat = canvas.place(picture, nullptr, {});
+    const QImage warped = canvas.place(picture, nullptr, identity);
+    int worst = 0;
+    for (int y = 0; y < 500; ++y) {
+        for (int x = 0; x < 1000; ++x) {
+            const QColor a = colourAt(flat, x, y);
+            const QColor b = colourAt(warped, x, y);
+            worst = std::max({worst,
+                              std::abs(a.red() - b.red()),
+                              std::abs(a.green() - b.green()),
+                              std::abs(a.blue() - b.blue())});
+        }
+    }
+    // The tilted shadow is blurred on a reduced picture; everything else is the same.
+    EXPECT_LE(worst, 8);
+    // The rounded corners show the paint (darkened by the shadow), not the picture.
+    EXPECT_GT(colourAt(warped, 60, 30).red(), 150);
+    EXPECT_GT(colourAt(warped, 939, 469).red(), 150);
+    EXPECT_TRUE(near(colourAt(warped, 66, 36), QColor(20, 60, 200), 0));
 }
 
 TEST(FramedCanvas, TiltedFrameCastsItsShadowOnTheUntiltedPaint)

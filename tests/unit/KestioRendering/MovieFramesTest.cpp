@@ -114,6 +114,15 @@ TEST(MovieFrames, BoundariesBelongToTheLaterClip)
     }
     const QImage source = filled(QSize(64, 32), Qt::blue);
     EXPECT_EQ(frames.frame(source, 9).cacheKey(), source.cacheKey());
+    // Unusable render sizes pass the source through instead of failing.
+    for (const QSize size : {QSize(0, 10), QSize(-5, 10), QSize(100000, 10)}) {
+        SCOPED_TRACE(size.width());
+        EXPECT_EQ(frames.frame(source, 1, size).cacheKey(), source.cacheKey());
+    }
+    // Another render size scales the whole source onto it.
+    const QImage scaled = frames.frame(source, 1, QSize(128, 64));
+    EXPECT_EQ(scaled.size(), QSize(128, 64));
+    EXPECT_TRUE(near(colourAt(scaled, 127, 63), Qt::blue, 0));
 }
 
 TEST(MovieFrames, KeyCaptionLabelsOfTheLastMoment)

@@ -110,7 +110,7 @@ TEST(SubtitleCard, CardSizeFollowsTheTextBlock)
     metrics.fontSize = 20;
     metrics.maxWidth = 1000;
     TextMeasure measure = fixedMeasure();
-    // 20 characters of 10 pixels on one 24-pixel line: the 200 x 24 block of the rules.
+    // 20 characters of 10 pixels on one 24-pixel line: a 200 x 24 text block.
     const auto card = SubtitleCard::layout(QString(20, u'x'), metrics, measure);
     ASSERT_TRUE(card);
     EXPECT_EQ(card->cardSize, QSize(225, 38));

@@ -298,5 +298,31 @@ TEST_F(ProjectOutputTest, TheTemporaryFileIsCreatedInTheHeldFolderOnly)
     EXPECT_TRUE(fs::is_empty(*this / "Kestio2"));
 }
 
+std::size_t openDescriptors()
+{
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+TEST_F(ProjectOutputTest, HoldsItsFolderOnlyWhileItLives)
+{
+    const std::size_t before = openDescriptors();
+    const std::string tooLong(300, 'n');
+    for (const std::string &name :
+         {std::string("existing.mp4"), std::string("dangling.mp4"), tooLong}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(failureOf([&] { ProjectOutput(*this / "out" / name, library()); }));
+    }
+    EXPECT_TRUE(failureOf([&] { ProjectOutput(library() / "a.mp4", library()); }));
+    EXPECT_EQ(openDescriptors(), before);
+    {
+        const ProjectOutput output(*this / "out" / "f.mp4", library());
+        EXPECT_EQ(openDescriptors(), before + 1);
+        EXPECT_EQ(fs::read_symlink("/proc/self/fd/" + std::to_string(output.directory())),
+                  fs::canonical(*this / "out"));
+    }
+    EXPECT_EQ(openDescriptors(), before);
+}
+
 } // namespace
 } // namespace kestio

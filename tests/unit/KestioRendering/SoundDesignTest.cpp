@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace kestio {
 namespace {
@@ -19,6 +20,37 @@ float peakOf(const std::vector<float> &samples)
         peak = std::max(peak, std::fabs(s));
     }
     return peak;
+}
+
+// The rendering written the slow, obvious way: exp and sin for every sample.
+std::vector<float> plainRendering(const SoundDesign &d, std::uint64_t seed)
+{
+    constexpr double kTwoPi = 2 * std::numbers::pi;
+    constexpr double r = 44100;
+    SplitMix64 random(seed);
+    const double speed = 0.97 + 0.06 * random.nextUnit();
+    const double gain = std::pow(10.0, (2 * random.nextUnit() - 1) / 20);
+    std::vector<float> out(static_cast<std::size_t>(std::round(r * d.seconds)), 0.0f);
+    const auto k = static_cast<float>(1 - std::exp(-kTwoPi * d.noiseCutoff * speed / r));
+    float y = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double e = std::exp(-(static_cast<double>(i) / r) / d.noiseDecay);
+        y = y + k * (static_cast<float>(2 * random.nextUnit() - 1) - y);
+        out[i] = d.noiseLevel * static_cast<float>(e) * y;
+    }
+    for (const auto &mode : d.modes) {
+        const double phase = kTwoPi * random.nextUnit();
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const double t = static_cast<double>(i) / r;
+            out[i] += static_cast<float>(std::exp(-t / (mode.decay / speed))) * mode.level
+                      * static_cast<float>(std::sin(phase + t * kTwoPi * mode.frequency * speed));
+        }
+    }
+    const float scale = 0.5f / SoundtrackAudio::maximumGain() / peakOf(out);
+    for (float &sample : out) {
+        sample = sample * scale * static_cast<float>(gain);
+    }
+    return out;
 }
 
 TEST(SplitMix64Test, MatchesTheReferenceSequence)
@@ -89,11 +121,38 @@ TEST(SoundDesignTest, SharedConstantsAndSilentCues)
     // Rounded half away from zero: 0.5 / 44100 s is the position 0.5, seed 1.
     EXPECT_EQ(SoundDesign::seed(0.5 / 44100, 44100), 1u);
     EXPECT_EQ(SoundDesign::seed(2.5, 44100), 110250u);
+    for (const double invalid : {-1.0, std::nan(""), 1e300}) {
+        SCOPED_TRACE(invalid);
+        EXPECT_EQ(SoundDesign::seed(invalid, 44100), 0u);
+    }
+    for (const double invalid : {-1.0, std::nan("")}) {
+        SCOPED_TRACE(invalid);
+        EXPECT_TRUE(
+            SoundDesign::samples(SoundCue::click(ClickSound::Crisp, invalid), 44100).empty());
+    }
 
     // An empty design still draws its phases and stays silent.
     SoundDesign empty = SoundDesign::crisp();
     empty.seconds = 0;
     EXPECT_TRUE(empty.samples(44100, 7).empty());
+}
+
+TEST(SoundDesignTest, AgreesWithThePlainFormulaToTheSixteenBitSample)
+{
+    for (const SoundDesign *design : {&SoundDesign::crisp(),
+                                      &SoundDesign::deep(),
+                                      &SoundDesign::mechanical(),
+                                      &SoundDesign::soft()}) {
+        for (const std::uint64_t seed : {0ULL, 99ULL, 4410000ULL}) {
+            const auto fast = design->samples(44100, seed);
+            const auto plain = plainRendering(*design, seed);
+            ASSERT_EQ(fast.size(), plain.size());
+            for (std::size_t i = 0; i < fast.size(); ++i) {
+                ASSERT_NEAR(fast[i], plain[i], 1e-7) << "sample " << i;
+                ASSERT_EQ(std::round(fast[i] * 32768.0), std::round(plain[i] * 32768.0));
+            }
+        }
+    }
 }
 
 TEST(SoundDesignTest, NearbyCuesDifferSlightly)

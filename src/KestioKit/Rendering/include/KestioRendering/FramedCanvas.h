@@ -8,7 +8,9 @@
 #include <QColor>
 #include <QImage>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QRectF>
+#include <QRegion>
 #include <QSize>
 
 #include <array>
@@ -60,6 +62,9 @@ struct CanvasPicture
     // The whole source stretched over an output rectangle of `size`.
     static CanvasPicture whole(QImage source, QSize size);
 
+    // Whether every pixel of the picture's extent ends up opaque.
+    bool isOpaque() const;
+
     // Draws the picture, whose extent is the output rectangle (0, 0, size), through
     // `transform` into the painter.
     void draw(QPainter &painter, QSize size, const QTransform &transform) const;
@@ -105,20 +110,24 @@ public:
     // Takes the framed movie's extent (the output rectangle) into the content rectangle.
     QTransform framingTransform() const;
 
-    // Draws the soft shadow of `mask` (output pixels) for a corner radius into the
-    // painter: 0.48 black, blurred with sigma max(0.8 r, 1), lowered by 0.45 r. The blur
-    // runs on a picture reduced by up to `maxReduction` times, which a wide blur does not
-    // show.
-    static void drawShadow(QPainter &painter,
+    // Darkens `output` (premultiplied ARGB) by the soft shadow of `mask` (output pixels)
+    // for a corner radius: 0.48 black, blurred with sigma max(0.8 r, 1), lowered by 0.45 r.
+    // The blur runs on a picture reduced by up to `maxReduction` times, which a wide blur
+    // does not show; pixels inside the convex polygon `covered` are left alone.
+    static void drawShadow(QImage &output,
                            const QPainterPath &mask,
                            const QRectF &bounds,
                            double radius,
-                           int maxReduction);
+                           int maxReduction,
+                           const QPolygonF &covered);
 
     // A background picture decoded within the limits above, or null.
     static QImage decodeBackground(const QByteArray &encoded);
 
 private:
+    // Output pixels that an opaque framed picture surely covers under a flat zoom.
+    QRegion coveredRegion(const QTransform &zoom) const;
+
     QRectF m_bounds;
     QRectF m_content;
     double m_radius = 0;

@@ -6,8 +6,8 @@
 #include <QRectF>
 #include <QSizeF>
 
-// The one place where the renderer's picture geometry meets QImage's. The drawing
-// rules were worked out in a bottom-left, y-up picture space; every picture here is a
+// The one place where the renderer's picture geometry meets QImage's. Positions of the
+// look were first written in a bottom-left, y-up picture space; every picture here is a
 // QImage (top-left, y-down) whose pixel (0, 0) is the rectangle's top-left corner.
 // Unit points and unit rectangles are normalized with origin top left, like the edit
 // model's, so they map straight onto QImage rows.
@@ -39,7 +39,7 @@ inline QRectF unitRect(const QRectF &r, const Rect &unit)
 }
 
 // A point given in pixels from the bottom-left corner of a picture `height` pixels
-// tall, as the drawing rules state hotspots and offsets.
+// tall, the way glyph hotspots and offsets are given.
 inline QPointF fromBottomLeft(QPointF bottomLeftPixels, double height)
 {
     return {bottomLeftPixels.x(), height - bottomLeftPixels.y()};

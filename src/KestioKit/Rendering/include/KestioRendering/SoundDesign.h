@@ -46,10 +46,11 @@ struct SoundDesign
 
     // The preset a cue sounds with; nullptr when its sound is off.
     static const SoundDesign *of(const SoundCue &cue);
-    // The samples of one cue, seeded with its position in samples; empty when it is off.
+    // The samples of one cue, seeded with its position in samples; empty when it is off or
+    // its time is negative or not finite.
     static std::vector<float> samples(const SoundCue &cue, int rate);
     // The seed of a sound starting at `time` seconds: its sample position, rounded half away
-    // from zero. `time` must be finite and not negative.
+    // from zero; 0 for a time that is negative, not finite or too large to count in samples.
     static std::uint64_t seed(double time, int rate);
 
     // Renders the design at `rate` samples per second; the loudest sample reaches at most
