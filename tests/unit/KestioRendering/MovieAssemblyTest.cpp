@@ -1,3 +1,4 @@
+#include <KestioMedia/FrameSource.h>
 #include <KestioRendering/MovieAssembly.h>
 #include <KestioRendering/MovieError.h>
 #include <KestioTestSupport/TempDir.h>
@@ -72,6 +73,36 @@ TEST(MovieAssembly, LaysKeptClipsAtTheirSpeedsAndCutsAtTheSourceEnd)
     ASSERT_EQ(a.asset.audio[0].pieces.size(), 4U);
     EXPECT_EQ(a.asset.audio[0].pieces[1].output, ticks(1, 1.5));
     EXPECT_EQ(a.asset.audio[0].pieces[2].output, ticks(1.5, 3.5));
+}
+
+TEST(MovieAssembly, ShowsTheRightSourceFrameAtEverySpeed)
+{
+    const auto &m = Movies::shared();
+    for (const double speed : {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0}) {
+        SCOPED_TRACE(speed);
+        // 0–0.5 s kept, 0.5–1 s deleted, 1–2 s at the speed.
+        const double end = 0.5 + 1.0 / speed;
+        const MovieAssembly a =
+            MovieAssembly::assemble(m.voiced,
+                                    {{0, 0.5, 0, 0.5, 1}, {1, 2, 0.5, end, speed}},
+                                    1,
+                                    std::nullopt,
+                                    std::nullopt);
+        EXPECT_EQ(a.asset.duration(), ticksFromSeconds(end));
+        FrameSource frames(a.asset, PixelLayout::Bgra);
+        for (std::int64_t k = 0; k < a.asset.outputFrameCount(); ++k) {
+            const VideoFrame *f = frames.outputFrame(outputFrameTime(k));
+            ASSERT_NE(f, nullptr);
+            // Output frame k at k/30 s shows source frame ⌊30·s⌋ of its mapped time s.
+            const std::int64_t expected =
+                k < 15
+                    ? k
+                    : 30 + ((k - 15) * 20000 * 600000 / ticksFromSeconds(end - 0.5)) * 30 / 600000;
+            EXPECT_EQ(test::readFrameCode(f->bytes.data(), f->width, f->height, f->stride),
+                      expected)
+                << "output frame " << k;
+        }
+    }
 }
 
 TEST(MovieAssembly, SkipsClipsBeyondTheSourceAndRefusesNothingKept)

@@ -22,6 +22,7 @@ struct ExportMovies
     std::filesystem::path voiced = dir / "voiced.mp4"; // 2 s, 440 Hz tone
     std::filesystem::path silent = dir / "silent.mp4"; // 2 s, no audio
     std::filesystem::path odd = dir / "odd.mp4";       // 1 s, 161 × 121
+    std::filesystem::path turned = dir / "turned.mp4"; // 1 s, 160 × 120 shown upright as 120 × 160
     std::filesystem::path music = dir / "music.wav";   // 3 s, 300 Hz
     std::filesystem::path sounds = dir / "sounds.wav"; // 1 s, 600 Hz
 
@@ -37,6 +38,10 @@ struct ExportMovies
         o.height = 121;
         o.pixelFormat = "yuv444p";
         test::makeTestMovie(odd, o);
+        o = {};
+        o.seconds = 1;
+        o.rotation = 90;
+        test::makeTestMovie(turned, o);
         test::makeTestTone(music, 3, 300);
         test::makeTestTone(sounds, 1, 600);
     }
@@ -107,6 +112,7 @@ TEST(RenderedMovieExport, WritesACheckedMp4)
         {"half", movieOf(m.voiced, 1.5), ExportClarity::Half, "80x60", true, 45},
         {"silent", movieOf(m.silent, 2), ExportClarity::Original, "160x120", false, 60},
         {"odd size padded", movieOf(m.odd, 1), ExportClarity::Original, "162x122", false, 30},
+        {"rotated upright", movieOf(m.turned, 1), ExportClarity::Original, "120x160", false, 30},
         {"partial frame", movieOf(m.silent, 1.01), ExportClarity::Original, "160x120", false, 31},
     };
     for (const auto &c : cases) {
@@ -255,6 +261,13 @@ TEST(RenderedMovieExport, LeavesNoTemporaryFileAfterAFailureOrACancellation)
         EXPECT_EQ(folderNames(out.path()), std::vector<std::string>{name});
         EXPECT_EQ(test::readFile(out / name), "kept");
     }
+    // A folder that cannot take the temporary file.
+    test::TempDir out;
+    EXPECT_ANY_THROW(movieOf(m.silent, 1)
+                         .exportMovie(out / "missing" / "a.mp4",
+                                      ExportClarity::Original,
+                                      GIFPreviewDuration::Five));
+    EXPECT_TRUE(folderNames(out.path()).empty());
 }
 
 TEST(RenderedMovieExport, PublishesThroughAnExclusiveOutputWithoutReplacing)
