@@ -274,6 +274,12 @@ int main(int argc, char **argv)
     gifMovie.effects = {1920, 1080, PixelLayout::Rgba, [](const VideoFrame &f, Ticks) {
                             return f;
                         }};
+    // The same pipeline with the frames passed through: the cost of composing, apart.
+    const auto plainStart = Clock::now();
+    gifMovie.exportMovie(dir / "plain.mp4", ExportClarity::Original, GIFPreviewDuration::Fifteen);
+    std::printf("mp4 without composition: kestio %.2f s (ratio %.2f to the ffmpeg command)\n",
+                seconds(Clock::now() - plainStart),
+                seconds(Clock::now() - plainStart) / ffmpegTime);
     const auto gifStart = Clock::now();
     gifMovie.exportMovie(dir / "kestio.gif",
                          ExportClarity::LongEdge640,
