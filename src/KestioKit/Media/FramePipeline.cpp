@@ -1,0 +1,203 @@
+#include "KestioMedia/FramePipeline.h"
+
+#include <algorithm>
+#include <any>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace kestio {
+
+namespace {
+
+// The shared state of one run; m_mutex guards every field.
+class Stages
+{
+public:
+    Stages(std::int64_t count, int maxInFlight)
+        : m_count(count)
+        , m_maxInFlight(maxInFlight)
+    {}
+
+    // Fetch thread: waits for room, then publishes a source frame.
+    bool waitForRoom(std::int64_t index)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_failed || index - m_delivered < m_maxInFlight; });
+        return !m_failed;
+    }
+
+    void fetched(std::int64_t index, std::any frame)
+    {
+        std::lock_guard lock(m_mutex);
+        m_toCompose.emplace_back(index, std::move(frame));
+        m_changed.notify_all();
+    }
+
+    void fetchEnded()
+    {
+        std::lock_guard lock(m_mutex);
+        m_fetchEnded = true;
+        m_changed.notify_all();
+    }
+
+    // Workers: the next frame to compose, or none when the run is over.
+    std::optional<std::pair<std::int64_t, std::any>> nextToCompose()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_failed || !m_toCompose.empty() || m_fetchEnded; });
+        if (m_failed || m_toCompose.empty()) {
+            return std::nullopt;
+        }
+        auto item = std::move(m_toCompose.front());
+        m_toCompose.pop_front();
+        return item;
+    }
+
+    void composed(std::int64_t index, std::any frame)
+    {
+        std::lock_guard lock(m_mutex);
+        m_done.emplace(index, std::move(frame));
+        m_changed.notify_all();
+    }
+
+    // Caller: the next frame in order, or none after a failure or an early end of fetching.
+    std::optional<std::any> nextToDeliver(const std::stop_token &stop)
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (m_failed) {
+                return std::nullopt;
+            }
+            auto it = m_done.find(m_delivered);
+            if (it != m_done.end()) {
+                std::any frame = std::move(it->second);
+                m_done.erase(it);
+                return frame;
+            }
+            if (stop.stop_requested()) {
+                return std::nullopt;
+            }
+            m_changed.wait_for(lock, std::chrono::milliseconds(50));
+        }
+    }
+
+    void delivered()
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_delivered;
+        m_changed.notify_all();
+    }
+
+    void fail(std::exception_ptr error)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_error && error) {
+            m_error = std::move(error);
+        }
+        m_failed = true;
+        m_changed.notify_all();
+    }
+
+    std::exception_ptr error()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_error;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    const std::int64_t m_count;
+    const int m_maxInFlight;
+    std::deque<std::pair<std::int64_t, std::any>> m_toCompose;
+    std::map<std::int64_t, std::any> m_done;
+    std::int64_t m_delivered = 0;
+    bool m_fetchEnded = false;
+    bool m_failed = false;
+    std::exception_ptr m_error;
+};
+
+} // namespace
+
+bool FramePipeline::runErased(std::int64_t count,
+                              const std::function<std::any(std::int64_t)> &fetch,
+                              const std::function<std::any(std::int64_t, std::any)> &compose,
+                              const std::function<void(std::int64_t, const std::any &)> &deliver,
+                              const Options &options,
+                              const std::stop_token &stop,
+                              const Progress &progress)
+{
+    if (count <= 0) {
+        return !stop.stop_requested();
+    }
+    const int hardware = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    const int workers = options.workers > 0 ? options.workers : std::min(hardware, 8);
+    const int inFlight = options.maxInFlight > 0 ? options.maxInFlight : 2 * workers;
+    Stages stages(count, inFlight);
+
+    std::jthread fetcher([&] {
+        try {
+            for (std::int64_t i = 0; i < count; ++i) {
+                if (stop.stop_requested() || !stages.waitForRoom(i)) {
+                    break;
+                }
+                stages.fetched(i, fetch(i));
+            }
+        } catch (...) {
+            stages.fail(std::current_exception());
+        }
+        stages.fetchEnded();
+    });
+    std::vector<std::jthread> pool;
+    pool.reserve(static_cast<std::size_t>(workers));
+    for (int w = 0; w < workers; ++w) {
+        pool.emplace_back([&] {
+            try {
+                while (auto item = stages.nextToCompose()) {
+                    stages.composed(item->first, compose(item->first, std::move(item->second)));
+                }
+            } catch (...) {
+                stages.fail(std::current_exception());
+            }
+        });
+    }
+
+    std::int64_t done = 0;
+    try {
+        while (done < count) {
+            std::optional<std::any> frame = stages.nextToDeliver(stop);
+            if (!frame) {
+                break;
+            }
+            deliver(done, *frame);
+            ++done;
+            stages.delivered();
+            if (progress) {
+                progress(done, count);
+            }
+            if (stop.stop_requested()) {
+                break;
+            }
+        }
+    } catch (...) {
+        stages.fail(std::current_exception());
+    }
+    stages.fail(nullptr); // wakes every stage so the threads end
+    fetcher.join();
+    for (auto &thread : pool) {
+        thread.join();
+    }
+    if (auto error = stages.error()) {
+        std::rethrow_exception(error);
+    }
+    return done == count;
+}
+
+} // namespace kestio

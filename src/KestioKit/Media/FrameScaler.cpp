@@ -1,0 +1,37 @@
+#include "KestioMedia/FrameScaler.h"
+
+#include "FfmpegSupport.h"
+
+namespace kestio {
+
+VideoFrame scaleFrame(const VideoFrame &frame, int width, int height)
+{
+    if (width <= 0 || height <= 0 || frame.width <= 0 || frame.height <= 0
+        || (width == frame.width && height == frame.height)) {
+        return frame;
+    }
+    const AVPixelFormat format =
+        frame.layout == PixelLayout::Bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA;
+    ffmpeg::Scale scale(sws_getContext(frame.width,
+                                       frame.height,
+                                       format,
+                                       width,
+                                       height,
+                                       format,
+                                       SWS_BICUBIC,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr));
+    if (!scale) {
+        throw MediaError("cannot scale the frame");
+    }
+    VideoFrame out = VideoFrame::allocate(width, height, frame.layout);
+    const std::uint8_t *src[4] = {frame.bytes.data(), nullptr, nullptr, nullptr};
+    const int srcStride[4] = {frame.stride, 0, 0, 0};
+    std::uint8_t *dst[4] = {out.bytes.data(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {out.stride, 0, 0, 0};
+    sws_scale(scale.get(), src, srcStride, 0, frame.height, dst, dstStride);
+    return out;
+}
+
+} // namespace kestio

@@ -1,0 +1,110 @@
+#include "KestioMedia/MovieSource.h"
+
+#include "FfmpegSupport.h"
+
+extern "C" {
+#include <libavutil/display.h>
+}
+
+#include <cmath>
+
+namespace kestio {
+
+namespace {
+
+std::string tagText(std::uint32_t tag)
+{
+    if (tag == 0) {
+        return {};
+    }
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        text.push_back(static_cast<char>((tag >> (8 * i)) & 0xff));
+    }
+    return text;
+}
+
+int rotationOf(const AVStream *stream)
+{
+    size_t size = 0;
+    const std::uint8_t *matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (matrix == nullptr || size < 9 * sizeof(std::int32_t)) {
+        return 0;
+    }
+    // The matrix turns counter-clockwise; a viewer turns the picture back.
+    const double degrees = -av_display_rotation_get(reinterpret_cast<const std::int32_t *>(matrix));
+    if (!std::isfinite(degrees)) {
+        return 0;
+    }
+    long quarter = std::lround(degrees / 90.0) % 4;
+    if (quarter < 0) {
+        quarter += 4;
+    }
+    return static_cast<int>(quarter * 90);
+}
+
+TickRange rangeOf(const AVFormatContext *input, const AVStream *stream)
+{
+    TickRange range;
+    if (stream->start_time != AV_NOPTS_VALUE) {
+        range.start = ffmpeg::toTicks(stream->start_time, stream->time_base);
+    }
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        range.end = range.start + ffmpeg::toTicks(stream->duration, stream->time_base);
+    } else if (input->duration != AV_NOPTS_VALUE && input->duration > 0) {
+        const Ticks total = ffmpeg::toTicks(input->duration, AVRational{1, AV_TIME_BASE});
+        Ticks containerStart = 0;
+        if (input->start_time != AV_NOPTS_VALUE) {
+            containerStart = ffmpeg::toTicks(input->start_time, AVRational{1, AV_TIME_BASE});
+        }
+        range.end = std::max(range.start, containerStart + total);
+    } else {
+        range.end = range.start;
+    }
+    return range;
+}
+
+} // namespace
+
+MovieSource MovieSource::open(const std::filesystem::path &path)
+{
+    ffmpeg::Input input = ffmpeg::openInput(path.string());
+    MovieSource source;
+    source.path = path;
+    if (input->duration != AV_NOPTS_VALUE && input->duration > 0) {
+        source.duration = ffmpeg::toTicks(input->duration, AVRational{1, AV_TIME_BASE});
+    }
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream *stream = input->streams[i];
+        const AVCodecParameters *par = stream->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+            if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) {
+                continue; // cover art is not a track
+            }
+            VideoTrack track;
+            track.streamIndex = static_cast<int>(i);
+            track.width = par->width;
+            track.height = par->height;
+            track.rotation = rotationOf(stream);
+            track.range = rangeOf(input.get(), stream);
+            track.codecName = avcodec_get_name(par->codec_id);
+            track.codecTag = tagText(par->codec_tag);
+            const AVRational rate =
+                stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+            track.framesPerSecond = rate.den > 0 ? av_q2d(rate) : 0;
+            source.videoTracks.push_back(track);
+        } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+            AudioTrack track;
+            track.streamIndex = static_cast<int>(i);
+            track.range = rangeOf(input.get(), stream);
+            track.sampleRate = par->sample_rate;
+            track.channels = par->ch_layout.nb_channels;
+            track.codecName = avcodec_get_name(par->codec_id);
+            track.codecTag = tagText(par->codec_tag);
+            source.audioTracks.push_back(track);
+        }
+    }
+    return source;
+}
+
+} // namespace kestio

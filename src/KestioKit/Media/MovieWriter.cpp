@@ -1,0 +1,383 @@
+#include "KestioMedia/MovieWriter.h"
+
+#include "FfmpegSupport.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace kestio {
+
+namespace {
+
+struct OutputCloser
+{
+    void operator()(AVFormatContext *c) const
+    {
+        if (c->pb != nullptr && (c->oformat->flags & AVFMT_NOFILE) == 0) {
+            avio_closep(&c->pb);
+        }
+        avformat_free_context(c);
+    }
+};
+
+struct DictionaryFreer
+{
+    AVDictionary *dictionary = nullptr;
+    ~DictionaryFreer() { av_dict_free(&dictionary); }
+};
+
+} // namespace
+
+struct MovieWriter::Impl
+{
+    std::unique_ptr<AVFormatContext, OutputCloser> output;
+    ffmpeg::Codec video;
+    ffmpeg::Codec audio;
+    AVStream *videoStream = nullptr;
+    AVStream *audioStream = nullptr;
+    ffmpeg::Frame yuv = ffmpeg::makeFrame();
+    ffmpeg::Frame samples = ffmpeg::makeFrame();
+    ffmpeg::Packet packet = ffmpeg::makePacket();
+    VideoEncoding videoSettings;
+    std::optional<AudioEncoding> audioSettings;
+    std::vector<float> pendingAudio; // interleaved, less than one AAC frame
+    std::int64_t videoFrames = 0;
+    std::int64_t audioSamples = 0;
+    bool headerWritten = false;
+    bool finished = false;
+
+    void drain(AVCodecContext *codec, AVStream *stream)
+    {
+        for (;;) {
+            const int received = avcodec_receive_packet(codec, packet.get());
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
+                return;
+            }
+            ffmpeg::check(received, "cannot encode");
+            av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            ffmpeg::check(av_interleaved_write_frame(output.get(), packet.get()),
+                          "cannot write the movie");
+        }
+    }
+
+    void encodeAudioFrame(const float *interleaved, int count)
+    {
+        const int channels = audioSettings->channels;
+        ffmpeg::check(av_frame_make_writable(samples.get()), "cannot prepare audio");
+        for (int c = 0; c < channels; ++c) {
+            auto *plane = reinterpret_cast<float *>(samples->data[c]);
+            for (int i = 0; i < audio->frame_size; ++i) {
+                plane[i] =
+                    i < count ? interleaved[static_cast<std::size_t>(i) * channels + c] : 0.0f;
+            }
+        }
+        samples->nb_samples = audio->frame_size;
+        samples->pts = audioSamples;
+        audioSamples += audio->frame_size;
+        ffmpeg::check(avcodec_send_frame(audio.get(), samples.get()), "cannot encode audio");
+        drain(audio.get(), audioStream);
+    }
+};
+
+MovieWriter::MovieWriter(const std::filesystem::path &path,
+                         const VideoEncoding &videoSettings,
+                         std::optional<AudioEncoding> audioSettings)
+    : m_impl(std::make_unique<Impl>())
+{
+    Impl &d = *m_impl;
+    d.videoSettings = videoSettings;
+    d.audioSettings = audioSettings;
+    if (videoSettings.width <= 0 || videoSettings.height <= 0) {
+        throw MediaError("cannot encode an empty picture");
+    }
+    ffmpeg::silenceLibraryLog();
+    AVFormatContext *raw = nullptr;
+    ffmpeg::check(avformat_alloc_output_context2(&raw, nullptr, "mp4", path.c_str()),
+                  "cannot make an MP4");
+    d.output.reset(raw);
+    d.output->flags |= AVFMT_FLAG_BITEXACT; // no encoder tag in the file
+
+    const AVCodec *h264 = avcodec_find_encoder_by_name("libx264");
+    if (h264 == nullptr) {
+        throw MediaError("no H.264 encoder");
+    }
+    d.video.reset(avcodec_alloc_context3(h264));
+    AVCodecContext *v = d.video.get();
+    v->width = videoSettings.width + (videoSettings.width & 1);
+    v->height = videoSettings.height + (videoSettings.height & 1);
+    v->pix_fmt = AV_PIX_FMT_YUV420P;
+    v->time_base = AVRational{1, 30};
+    v->framerate = AVRational{30, 1};
+    v->sample_aspect_ratio = AVRational{1, 1};
+    v->color_primaries = AVCOL_PRI_BT709;
+    v->color_trc = AVCOL_TRC_BT709;
+    v->colorspace = AVCOL_SPC_BT709;
+    v->color_range = AVCOL_RANGE_MPEG;
+    v->thread_count = videoSettings.threads;
+    v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(v->priv_data, "preset", videoSettings.preset.c_str(), 0);
+    av_opt_set(v->priv_data, "profile", "high", 0);
+    av_opt_set_double(v->priv_data, "crf", videoSettings.crf, 0);
+    ffmpeg::check(avcodec_open2(v, h264, nullptr), "cannot open the H.264 encoder");
+    d.videoStream = avformat_new_stream(d.output.get(), nullptr);
+    if (d.videoStream == nullptr) {
+        throw MediaError("cannot add a video track");
+    }
+    ffmpeg::check(avcodec_parameters_from_context(d.videoStream->codecpar, v),
+                  "cannot set up video");
+    d.videoStream->time_base = v->time_base;
+    d.videoStream->avg_frame_rate = v->framerate;
+    d.videoStream->r_frame_rate = v->framerate;
+
+    d.yuv->format = v->pix_fmt;
+    d.yuv->width = v->width;
+    d.yuv->height = v->height;
+    ffmpeg::check(av_frame_get_buffer(d.yuv.get(), 0), "cannot allocate a picture");
+
+    if (audioSettings) {
+        const AVCodec *aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (aac == nullptr) {
+            throw MediaError("no AAC encoder");
+        }
+        d.audio.reset(avcodec_alloc_context3(aac));
+        AVCodecContext *a = d.audio.get();
+        a->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        a->sample_rate = audioSettings->sampleRate;
+        av_channel_layout_default(&a->ch_layout, audioSettings->channels);
+        a->bit_rate = audioSettings->bitRate;
+        a->time_base = AVRational{1, audioSettings->sampleRate};
+        a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER | AV_CODEC_FLAG_BITEXACT;
+        ffmpeg::check(avcodec_open2(a, aac, nullptr), "cannot open the AAC encoder");
+        d.audioStream = avformat_new_stream(d.output.get(), nullptr);
+        if (d.audioStream == nullptr) {
+            throw MediaError("cannot add an audio track");
+        }
+        ffmpeg::check(avcodec_parameters_from_context(d.audioStream->codecpar, a),
+                      "cannot set up audio");
+        d.audioStream->time_base = a->time_base;
+        d.samples->format = a->sample_fmt;
+        d.samples->nb_samples = a->frame_size;
+        d.samples->sample_rate = a->sample_rate;
+        ffmpeg::check(av_channel_layout_copy(&d.samples->ch_layout, &a->ch_layout),
+                      "cannot set up audio");
+        ffmpeg::check(av_frame_get_buffer(d.samples.get(), 0), "cannot allocate audio");
+    }
+
+    ffmpeg::check(avio_open(&d.output->pb, path.c_str(), AVIO_FLAG_WRITE),
+                  "cannot create " + path.string());
+    DictionaryFreer options;
+    av_dict_set(&options.dictionary, "movflags", "+faststart", 0);
+    ffmpeg::check(avformat_write_header(d.output.get(), &options.dictionary),
+                  "cannot start the MP4");
+    d.headerWritten = true;
+}
+
+MovieWriter::~MovieWriter() = default;
+
+namespace {
+
+// BGRA or RGBA to 4:2:0 with the BT.709 matrix in limited range, 16-bit fixed point. Chroma
+// is taken from the mean of each 2 × 2 block. Written out because swscale's generic path
+// costs several times as much and its BT.709 setup is easy to get wrong.
+constexpr int kYR = 11966; // 0.2126 · 219/255 · 2^16
+constexpr int kYG = 40254;
+constexpr int kYB = 4064;
+constexpr int kCbR = -6596;
+constexpr int kCbG = -22189;
+constexpr int kCbB = 28784;
+constexpr int kCrR = 28784;
+constexpr int kCrG = -26145;
+constexpr int kCrB = -2639;
+
+template<int R, int B>
+void toYuv420(const std::uint8_t *pixels, int stride, int width, int height, YuvPicture &out)
+{
+    constexpr int G = 1;
+    const int half = width / 2;
+    for (int y = 0; y < height; y += 2) {
+        const std::uint8_t *top = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        const std::uint8_t *bottom = top + stride;
+        std::uint8_t *luma0 = out.luma.data() + static_cast<std::size_t>(y) * width;
+        std::uint8_t *luma1 = luma0 + width;
+        std::uint8_t *cb = out.chromaB.data() + static_cast<std::size_t>(y / 2) * half;
+        std::uint8_t *cr = out.chromaR.data() + static_cast<std::size_t>(y / 2) * half;
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t *a = top + 4 * x;
+            const std::uint8_t *b = bottom + 4 * x;
+            luma0[x] = static_cast<std::uint8_t>(
+                (kYR * a[R] + kYG * a[G] + kYB * a[B] + (16 << 16) + (1 << 15)) >> 16);
+            luma1[x] = static_cast<std::uint8_t>(
+                (kYR * b[R] + kYG * b[G] + kYB * b[B] + (16 << 16) + (1 << 15)) >> 16);
+        }
+        for (int x = 0; x < half; ++x) {
+            const std::uint8_t *a = top + 8 * x;
+            const std::uint8_t *b = bottom + 8 * x;
+            const int r = a[R] + a[4 + R] + b[R] + b[4 + R];
+            const int g = a[G] + a[4 + G] + b[G] + b[4 + G];
+            const int bl = a[B] + a[4 + B] + b[B] + b[4 + B];
+            cb[x] = static_cast<std::uint8_t>(
+                (kCbR * r + kCbG * g + kCbB * bl + (128 << 18) + (1 << 17)) >> 18);
+            cr[x] = static_cast<std::uint8_t>(
+                (kCrR * r + kCrG * g + kCrB * bl + (128 << 18) + (1 << 17)) >> 18);
+        }
+    }
+}
+
+} // namespace
+
+YuvPicture YuvPicture::convert(const VideoFrame &frame)
+{
+    if (frame.isEmpty()
+        || frame.bytes.size() < static_cast<std::size_t>(frame.stride) * frame.height) {
+        throw MediaError("an empty frame");
+    }
+    thread_local std::vector<std::uint8_t> padded;
+    YuvPicture picture;
+    picture.width = frame.width;
+    picture.height = frame.height;
+    picture.codedWidth = frame.width + (frame.width & 1);
+    picture.codedHeight = frame.height + (frame.height & 1);
+    const int cw = picture.codedWidth;
+    const int ch = picture.codedHeight;
+    const std::uint8_t *pixels = frame.bytes.data();
+    int stride = frame.stride;
+    if (cw != frame.width || ch != frame.height) {
+        // Repeat the last column and row so the padding does not show as a dark edge.
+        stride = cw * 4;
+        padded.resize(static_cast<std::size_t>(stride) * ch);
+        for (int y = 0; y < ch; ++y) {
+            const std::uint8_t *src = frame.row(std::min(y, frame.height - 1));
+            std::uint8_t *dst = padded.data() + static_cast<std::size_t>(y) * stride;
+            std::memcpy(dst, src, static_cast<std::size_t>(frame.width) * 4);
+            if (cw != frame.width) {
+                std::memcpy(dst + static_cast<std::size_t>(frame.width) * 4,
+                            src + static_cast<std::size_t>(frame.width - 1) * 4,
+                            4);
+            }
+        }
+        pixels = padded.data();
+    }
+    picture.luma.resize(static_cast<std::size_t>(cw) * ch);
+    picture.chromaB.resize(static_cast<std::size_t>(cw / 2) * (ch / 2));
+    picture.chromaR.resize(picture.chromaB.size());
+    if (frame.layout == PixelLayout::Bgra) {
+        toYuv420<2, 0>(pixels, stride, cw, ch, picture);
+    } else {
+        toYuv420<0, 2>(pixels, stride, cw, ch, picture);
+    }
+    return picture;
+}
+
+void MovieWriter::writeVideo(const VideoFrame &frame)
+{
+    writeVideo(YuvPicture::convert(frame));
+}
+
+void MovieWriter::writeVideo(const YuvPicture &picture)
+{
+    Impl &d = *m_impl;
+    AVCodecContext *v = d.video.get();
+    if (picture.width != d.videoSettings.width || picture.height != d.videoSettings.height
+        || picture.codedWidth != v->width || picture.codedHeight != v->height) {
+        throw MediaError("a frame of the wrong size");
+    }
+    ffmpeg::check(av_frame_make_writable(d.yuv.get()), "cannot prepare a picture");
+    const std::uint8_t *planes[3] = {picture.luma.data(),
+                                     picture.chromaB.data(),
+                                     picture.chromaR.data()};
+    const int widths[3] = {v->width, v->width / 2, v->width / 2};
+    const int heights[3] = {v->height, v->height / 2, v->height / 2};
+    for (int p = 0; p < 3; ++p) {
+        for (int y = 0; y < heights[p]; ++y) {
+            std::memcpy(d.yuv->data[p] + static_cast<std::ptrdiff_t>(y) * d.yuv->linesize[p],
+                        planes[p] + static_cast<std::size_t>(y) * widths[p],
+                        static_cast<std::size_t>(widths[p]));
+        }
+    }
+    d.yuv->pts = d.videoFrames++;
+    d.yuv->color_primaries = AVCOL_PRI_BT709;
+    d.yuv->color_trc = AVCOL_TRC_BT709;
+    d.yuv->colorspace = AVCOL_SPC_BT709;
+    d.yuv->color_range = AVCOL_RANGE_MPEG;
+    ffmpeg::check(avcodec_send_frame(v, d.yuv.get()), "cannot encode video");
+    d.drain(v, d.videoStream);
+}
+
+void MovieWriter::writeAudio(std::span<const float> interleaved)
+{
+    Impl &d = *m_impl;
+    if (!d.audio) {
+        return;
+    }
+    const auto channels = static_cast<std::size_t>(d.audioSettings->channels);
+    const auto frameFloats = static_cast<std::size_t>(d.audio->frame_size) * channels;
+    std::size_t used = 0;
+    if (!d.pendingAudio.empty()) {
+        const std::size_t take = std::min(frameFloats - d.pendingAudio.size(), interleaved.size());
+        d.pendingAudio.insert(d.pendingAudio.end(),
+                              interleaved.begin(),
+                              interleaved.begin() + take);
+        used = take;
+        if (d.pendingAudio.size() == frameFloats) {
+            d.encodeAudioFrame(d.pendingAudio.data(), d.audio->frame_size);
+            d.pendingAudio.clear();
+        }
+    }
+    while (interleaved.size() - used >= frameFloats) {
+        d.encodeAudioFrame(interleaved.data() + used, d.audio->frame_size);
+        used += frameFloats;
+    }
+    d.pendingAudio.insert(d.pendingAudio.end(), interleaved.begin() + used, interleaved.end());
+}
+
+void MovieWriter::finish()
+{
+    Impl &d = *m_impl;
+    if (d.finished) {
+        return;
+    }
+    d.finished = true;
+    if (d.audio) {
+        if (!d.pendingAudio.empty()) {
+            const auto channels = static_cast<std::size_t>(d.audioSettings->channels);
+            d.encodeAudioFrame(d.pendingAudio.data(),
+                               static_cast<int>(d.pendingAudio.size() / channels));
+            d.pendingAudio.clear();
+        }
+        ffmpeg::check(avcodec_send_frame(d.audio.get(), nullptr), "cannot finish audio");
+        d.drain(d.audio.get(), d.audioStream);
+    }
+    ffmpeg::check(avcodec_send_frame(d.video.get(), nullptr), "cannot finish video");
+    d.drain(d.video.get(), d.videoStream);
+    ffmpeg::check(av_write_trailer(d.output.get()), "cannot finish the MP4");
+    ffmpeg::check(avio_closep(&d.output->pb), "cannot close the MP4");
+}
+
+bool MovieWriter::canEncode()
+{
+    return avcodec_find_encoder_by_name("libx264") != nullptr
+           && avcodec_find_encoder(AV_CODEC_ID_AAC) != nullptr;
+}
+
+int MovieWriter::encodedWidth() const
+{
+    return m_impl->video->width;
+}
+
+int MovieWriter::encodedHeight() const
+{
+    return m_impl->video->height;
+}
+
+std::int64_t MovieWriter::videoFramesWritten() const
+{
+    return m_impl->videoFrames;
+}
+
+} // namespace kestio

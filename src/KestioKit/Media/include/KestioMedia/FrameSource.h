@@ -1,0 +1,46 @@
+#pragma once
+
+#include <KestioMedia/MediaTime.h>
+#include <KestioMedia/MovieComposition.h>
+#include <KestioMedia/MovieSource.h>
+#include <KestioMedia/VideoFrame.h>
+
+#include <memory>
+
+namespace kestio {
+
+// Decodes the video track of one source for the frames an edited movie shows.
+// For a source time t it gives the last decoded frame whose timestamp lies at or before t
+// (the first frame when t lies before every frame), turned upright by the track's
+// rotation. Decoding runs forward; it seeks only when t goes back or jumps far ahead, so
+// playing a composition in order decodes each source frame once.
+// Used by one thread at a time; owns its demuxer, decoder and the last converted frame.
+class FrameSource
+{
+public:
+    FrameSource(const MovieSource &source, const VideoTrack &track, PixelLayout layout);
+    FrameSource(const MovieComposition &composition, PixelLayout layout);
+    ~FrameSource();
+    FrameSource(const FrameSource &) = delete;
+    FrameSource &operator=(const FrameSource &) = delete;
+
+    // The frame shown at a source time. The reference stays valid until the next call.
+    // Throws MediaError when the track yields no frame at all.
+    const VideoFrame &frameAt(Ticks sourceTime);
+
+    // The frame of the composition at an output time, or nullptr outside its duration
+    // (only with the composition constructor).
+    const VideoFrame *outputFrame(Ticks outputTime);
+
+    // The timestamp, in ticks, of the frame frameAt returned last.
+    Ticks framePts() const;
+
+    // How many seeks were made so far; playing in order needs only the first.
+    int seekCount() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace kestio

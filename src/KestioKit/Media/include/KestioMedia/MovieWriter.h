@@ -1,0 +1,86 @@
+#pragma once
+
+#include <KestioMedia/VideoFrame.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kestio {
+
+// H.264 settings. CRF 18 with the medium preset is visually lossless for screen content,
+// the quality Kestio's "highest quality" export stands for.
+struct VideoEncoding
+{
+    int width = 0;
+    int height = 0;
+    int crf = 18;
+    std::string preset = "medium";
+    int threads = 0; // 0: the encoder's own choice
+};
+
+// AAC settings; input samples are interleaved floats at this rate and channel count.
+struct AudioEncoding
+{
+    int sampleRate = 48000;
+    int channels = 2;
+    int bitRate = 192000;
+};
+
+// A frame converted for the H.264 encoder: 4:2:0 planes, BT.709 limited range, padded to
+// even sides. Made on any thread, so the conversion runs beside the composition.
+struct YuvPicture
+{
+    int width = 0; // the frame's own size, before padding
+    int height = 0;
+    int codedWidth = 0;
+    int codedHeight = 0;
+    std::vector<std::uint8_t> luma;    // codedWidth per row
+    std::vector<std::uint8_t> chromaB; // codedWidth / 2 per row
+    std::vector<std::uint8_t> chromaR;
+
+    // Thread-safe; keeps one converter per thread.
+    static YuvPicture convert(const VideoFrame &frame);
+};
+
+// Writes an MP4: H.264 High, yuv420p, BT.709 primaries, transfer and matrix, limited range,
+// constant 30 fps with pts = frame index; the native AAC encoder; the index moved to the
+// front (faststart); no encoder tag. Odd frame sizes, which 4:2:0 cannot hold, are padded
+// by repeating the last column or row. Used by one thread; owns the muxer and encoders.
+class MovieWriter
+{
+public:
+    MovieWriter(const std::filesystem::path &path,
+                const VideoEncoding &video,
+                std::optional<AudioEncoding> audio);
+    ~MovieWriter();
+    MovieWriter(const MovieWriter &) = delete;
+    MovieWriter &operator=(const MovieWriter &) = delete;
+
+    // Encodes the next frame; it must have the size given in VideoEncoding.
+    void writeVideo(const VideoFrame &frame);
+    void writeVideo(const YuvPicture &picture);
+
+    // Appends interleaved samples to the audio track. Write audio alongside the video
+    // (about one frame's worth per frame) so the muxer need not hold packets back.
+    void writeAudio(std::span<const float> interleaved);
+
+    // Flushes the encoders and writes the index. The file is complete only after this.
+    void finish();
+
+    // Whether this FFmpeg has the H.264 and AAC encoders the writer needs.
+    static bool canEncode();
+
+    int encodedWidth() const;
+    int encodedHeight() const;
+    std::int64_t videoFramesWritten() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace kestio

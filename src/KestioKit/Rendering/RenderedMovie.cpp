@@ -1,0 +1,90 @@
+#include "KestioRendering/RenderedMovie.h"
+
+#include "KestioRendering/MovieAssembly.h"
+#include "KestioRendering/MovieFrames.h"
+#include "KestioRendering/SoundtrackFile.h"
+
+#include <KestioDomain/DemoTake.h>
+#include <KestioDomain/EditTimeline.h>
+
+#include <QImage>
+
+#include <cstring>
+
+namespace kestio {
+
+namespace {
+
+// Source frames reach the compositor as QImage views of the decoded bytes (BGRA in memory
+// is Format_RGB32 on little-endian machines); the finished QImage is copied back out.
+VideoComposition compositorFrames(std::shared_ptr<const MovieFrames> frames, int width, int height)
+{
+    VideoComposition effects;
+    effects.renderWidth = width;
+    effects.renderHeight = height;
+    effects.layout = PixelLayout::Bgra;
+    effects.compose = [frames = std::move(frames), width, height](const VideoFrame &source,
+                                                                  Ticks outputTime) {
+        const QImage in(source.bytes.data(),
+                        source.width,
+                        source.height,
+                        source.stride,
+                        QImage::Format_RGB32);
+        QImage out = frames->frame(in, secondsFromTicks(outputTime), QSize(width, height));
+        if (out.format() != QImage::Format_RGB32 && out.format() != QImage::Format_ARGB32) {
+            out = out.convertToFormat(QImage::Format_RGB32);
+        }
+        VideoFrame frame = VideoFrame::allocate(width, height, PixelLayout::Bgra);
+        const int rows = std::min(height, out.height());
+        const auto rowBytes = static_cast<std::size_t>(std::min(width, out.width())) * 4;
+        for (int y = 0; y < rows; ++y) {
+            std::memcpy(frame.row(y), out.constScanLine(y), rowBytes);
+        }
+        return frame;
+    };
+    return effects;
+}
+
+} // namespace
+
+RenderedMovie RenderedMovie::build(const DemoTake &take,
+                                   const EditTimeline &timeline,
+                                   const Checkpoint &checkpoint)
+{
+    std::vector<KeptClip> clips;
+    clips.reserve(timeline.segments().size());
+    for (const EditTimeline::Clip &clip : timeline.segments()) {
+        clips.push_back({clip.source.lower,
+                         clip.source.upper,
+                         clip.output.lower,
+                         clip.output.upper,
+                         clip.factor()});
+    }
+    MovieAssembly assembly = MovieAssembly::assemble(take.url,
+                                                     clips,
+                                                     timeline.originalAudio(),
+                                                     timeline.backgroundMusicURL(),
+                                                     std::nullopt,
+                                                     checkpoint);
+    auto frames = std::make_shared<const MovieFrames>(take, timeline);
+    std::shared_ptr<SoundtrackFile> soundtrack =
+        SoundtrackFile::record(timeline.soundtrack(), checkpoint);
+    if (soundtrack) {
+        assembly.attachSoundEffects(soundtrack->url());
+    }
+    const QSize size = frames->outputSize(
+        QSize(assembly.asset.video.displayWidth(), assembly.asset.video.displayHeight()));
+
+    RenderedMovie movie;
+    movie.videoWidth = size.width();
+    movie.videoHeight = size.height();
+    movie.sourceURL = take.url;
+    movie.asset = std::move(assembly.asset);
+    movie.effects = compositorFrames(frames, size.width(), size.height());
+    movie.frames = std::move(frames);
+    movie.soundtrack = std::move(soundtrack);
+    movie.audioPlan = assembly.audioPlan;
+    return movie;
+}
+
+} // namespace kestio

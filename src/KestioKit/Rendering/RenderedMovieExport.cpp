@@ -1,0 +1,264 @@
+#include "KestioRendering/AnimatedGIF.h"
+#include "KestioRendering/MovieError.h"
+#include "KestioRendering/ProjectOutput.h"
+#include "KestioRendering/RenderedMovie.h"
+
+#include <KestioDomain/Uuid.h>
+#include <KestioFiles/FileIdentity.h>
+#include <KestioFiles/FileOperations.h>
+#include <KestioMedia/AudioMixer.h>
+#include <KestioMedia/FramePipeline.h>
+#include <KestioMedia/FrameScaler.h>
+#include <KestioMedia/FrameSource.h>
+#include <KestioMedia/MediaError.h>
+#include <KestioMedia/MovieSource.h>
+#include <KestioMedia/MovieWriter.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <future>
+#include <limits>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace kestio {
+
+namespace {
+
+std::string lowerCased(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+        return static_cast<char>(std::tolower(c));
+    });
+    return text;
+}
+
+std::filesystem::path resolved(const std::filesystem::path &path)
+{
+    std::error_code ec;
+    const auto canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(path), ec);
+    return ec ? path.lexically_normal() : canonical;
+}
+
+// One file reached under two paths (a hard link, a bind mount) is still the source.
+bool isSameFile(const std::filesystem::path &a, const std::filesystem::path &b)
+{
+    if (resolved(a) == resolved(b)) {
+        return true;
+    }
+    try {
+        return files::identityOf(a) == files::identityOf(b);
+    } catch (const std::system_error &) {
+        return false; // the destination does not exist yet
+    }
+}
+
+// The hidden temporary file of one export; removed when the export ends however it ends.
+class TemporaryFile
+{
+public:
+    TemporaryFile(const std::filesystem::path &destination,
+                  const std::string &extension,
+                  const ProjectOutput *output)
+        : m_output(output)
+    {
+        if (output != nullptr) {
+            ProjectOutput::Temporary temporary = output->createTemporary(extension);
+            m_name = temporary.path;
+            m_fd = std::move(temporary.fd);
+            // Writers reopen the file through its descriptor, never through the folder's path.
+            m_writePath = "/proc/self/fd/" + std::to_string(m_fd.get());
+        } else {
+            std::filesystem::path folder = destination.parent_path();
+            if (folder.empty()) {
+                folder = ".";
+            }
+            m_name = folder / (".kestio-" + Uuid::random().text() + "." + extension);
+            m_fd = files::createExclusive(m_name);
+            m_writePath = m_name;
+        }
+    }
+    ~TemporaryFile()
+    {
+        if (m_output != nullptr) {
+            m_output->removeTemporary(m_name);
+        } else {
+            ::unlink(m_name.c_str());
+        }
+    }
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
+
+    const std::filesystem::path &name() const { return m_name; }
+    const std::filesystem::path &writePath() const { return m_writePath; }
+
+private:
+    const ProjectOutput *m_output;
+    std::filesystem::path m_name;
+    std::filesystem::path m_writePath;
+    UniqueFd m_fd;
+};
+
+void check(const Checkpoint &checkpoint)
+{
+    if (checkpoint) {
+        checkpoint();
+    }
+}
+
+} // namespace
+
+VideoComposition RenderedMovie::composition(ExportClarity clarity) const
+{
+    const Size target =
+        pixelSize(clarity, Size{static_cast<double>(videoWidth), static_cast<double>(videoHeight)});
+    const int width = static_cast<int>(target.width);
+    const int height = static_cast<int>(target.height);
+    if (width == videoWidth && height == videoHeight) {
+        return effects;
+    }
+    VideoComposition scaled = effects;
+    scaled.renderWidth = width;
+    scaled.renderHeight = height;
+    scaled.compose = [full = effects.compose, width, height](const VideoFrame &source, Ticks time) {
+        return scaleFrame(full(source, time), width, height);
+    };
+    return scaled;
+}
+
+void RenderedMovie::exportMovie(const std::filesystem::path &destination,
+                                ExportClarity clarity,
+                                GIFPreviewDuration gifDuration,
+                                const ProjectOutput *exclusiveOutput,
+                                const Checkpoint &checkpoint,
+                                const Progress &progress) const
+{
+    if (isSameFile(destination, sourceURL)) {
+        throw MovieError::sourceDestination();
+    }
+    check(checkpoint);
+    const bool gif = lowerCased(destination.extension().string()) == ".gif";
+    TemporaryFile temporary(destination, gif ? "gif" : "mp4", exclusiveOutput);
+    const VideoComposition c = composition(clarity);
+    if (gif) {
+        AnimatedGIF::write(asset, c, gifDuration, temporary.writePath(), checkpoint);
+    } else {
+        exportMP4(temporary.writePath(), c, checkpoint, progress);
+    }
+    check(checkpoint);
+    if (exclusiveOutput != nullptr) {
+        exclusiveOutput->publish(temporary.name());
+    } else {
+        // Same folder, so rename(2) replaces an existing destination in one step.
+        std::filesystem::rename(temporary.name(), destination);
+    }
+    if (progress) {
+        progress(1.0);
+    }
+}
+
+void RenderedMovie::exportMP4(const std::filesystem::path &path,
+                              const VideoComposition &c,
+                              const Checkpoint &checkpoint,
+                              const Progress &progress) const
+{
+    if (!MovieWriter::canEncode() || c.renderWidth <= 0 || c.renderHeight <= 0 || !c.compose) {
+        throw MovieError::cannotExport();
+    }
+    const std::vector<AudioInput> inputs = audioPlan.mixedInputs(asset);
+    const bool hasAudio = !inputs.empty();
+    // The mix is made beside the first frames; the muxer holds the few compressed video
+    // packets that come before it.
+    std::stop_source stopMixing;
+    std::future<MixedAudio> mixing;
+    if (hasAudio) {
+        mixing = std::async(std::launch::async,
+                            [&inputs, duration = asset.duration(), stop = stopMixing.get_token()] {
+                                return mixAudio(inputs, duration, stop);
+                            });
+    }
+    struct MixGuard
+    {
+        std::stop_source &stop;
+        std::future<MixedAudio> &mixing;
+        ~MixGuard()
+        {
+            if (mixing.valid()) {
+                stop.request_stop();
+                mixing.wait();
+            }
+        }
+    } mixGuard{stopMixing, mixing};
+    std::optional<MixedAudio> mix;
+    const std::int64_t frameCount = asset.outputFrameCount();
+    {
+        MovieWriter writer(path,
+                           VideoEncoding{c.renderWidth, c.renderHeight},
+                           hasAudio ? std::optional<AudioEncoding>(AudioEncoding{}) : std::nullopt);
+        FrameSource source(asset, c.layout);
+        const std::int64_t samplesPerFrame = kMixSampleRate / kOutputFramesPerSecond;
+        std::int64_t audioWritten = 0;
+        auto writeAudioUpTo = [&](std::int64_t end, bool wait) {
+            if (!hasAudio) {
+                return;
+            }
+            if (!mix) {
+                if (!wait
+                    && mixing.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                    return;
+                }
+                mix = mixing.get();
+            }
+            end = std::min(end, mix->frameCount());
+            if (end > audioWritten) {
+                writer.writeAudio(std::span<const float>(
+                    mix->samples.data() + audioWritten * kMixChannels,
+                    static_cast<std::size_t>(end - audioWritten) * kMixChannels));
+                audioWritten = end;
+            }
+        };
+        FramePipeline::runWith<VideoFrame, YuvPicture>(
+            frameCount,
+            [&](std::int64_t k) {
+                const VideoFrame *frame = source.outputFrame(outputFrameTime(k));
+                if (frame == nullptr) {
+                    throw MovieError::invalidFile();
+                }
+                return *frame;
+            },
+            [&](std::int64_t k, VideoFrame frame) {
+                // Converting on the workers keeps the encoder thread free for x264.
+                return YuvPicture::convert(c.compose(frame, outputFrameTime(k)));
+            },
+            [&](std::int64_t k, const YuvPicture &frame) {
+                check(checkpoint);
+                writer.writeVideo(frame);
+                writeAudioUpTo((k + 1) * samplesPerFrame, false);
+                if (progress) {
+                    progress(static_cast<double>(k + 1) / static_cast<double>(frameCount + 1));
+                }
+            },
+            {},
+            {});
+        writeAudioUpTo(std::numeric_limits<std::int64_t>::max(), true);
+        writer.finish();
+    }
+    check(checkpoint);
+    // The written file must be a playable H.264 movie, with AAC whenever there is audio.
+    const MovieSource written = MovieSource::open(path);
+    const bool hasLength = written.duration > 0;
+    const bool hasH264 =
+        !written.videoTracks.empty() && written.videoTracks.front().codecTag == "avc1";
+    const bool hasAAC =
+        !written.audioTracks.empty() && written.audioTracks.front().codecName == "aac";
+    if (!hasLength || !hasH264 || (hasAudio && !hasAAC)) {
+        throw MovieError::invalidFile();
+    }
+}
+
+} // namespace kestio

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <KestioMedia/MediaTime.h>
+#include <KestioMedia/VideoFrame.h>
+
+#include <functional>
+
+namespace kestio {
+
+// How the frames of an edited movie are drawn at one size: the finished picture for a
+// source frame and its output time. `compose` is called concurrently from the export's
+// worker threads, so it only reads shared state. A plain value.
+struct VideoComposition
+{
+    using Compose = std::function<VideoFrame(const VideoFrame &source, Ticks outputTime)>;
+
+    int renderWidth = 0;
+    int renderHeight = 0;
+    PixelLayout layout = PixelLayout::Rgba;
+    Compose compose;
+};
+
+// Called between the steps of a long operation; whatever it throws (the caller's
+// cancellation) ends the operation and is passed on unchanged.
+using Checkpoint = std::function<void()>;
+
+} // namespace kestio

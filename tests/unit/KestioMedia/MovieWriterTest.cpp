@@ -1,0 +1,164 @@
+#include "MovieFixtures.h"
+
+#include <KestioMedia/FrameSource.h>
+#include <KestioMedia/MediaError.h>
+#include <KestioMedia/MovieWriter.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kestio {
+namespace {
+
+VideoFrame grey(int width, int height, std::uint8_t level)
+{
+    VideoFrame frame = VideoFrame::allocate(width, height, PixelLayout::Bgra);
+    for (std::size_t i = 0; i < frame.bytes.size(); i += 4) {
+        frame.bytes[i] = level;
+        frame.bytes[i + 1] = level;
+        frame.bytes[i + 2] = level;
+        frame.bytes[i + 3] = 255;
+    }
+    return frame;
+}
+
+struct WriterCase
+{
+    int width;
+    int height;
+    bool audio;
+    int encodedWidth;
+    int encodedHeight;
+};
+
+TEST(MovieWriter, WritesTaggedConstantRateH264WithFastStart)
+{
+    const std::vector<WriterCase> cases = {
+        {160, 90, true, 160, 90},
+        {161, 121, false, 162, 122}, // odd sizes are padded
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        test::TempDir dir;
+        const auto path = dir / "out.mp4";
+        {
+            std::optional<AudioEncoding> audio;
+            if (c.audio) {
+                audio = AudioEncoding{};
+            }
+            MovieWriter writer(path, VideoEncoding{c.width, c.height}, audio);
+            EXPECT_EQ(writer.encodedWidth(), c.encodedWidth);
+            std::vector<float> tone(1600 * 2);
+            for (int k = 0; k < 45; ++k) {
+                writer.writeVideo(grey(c.width, c.height, static_cast<std::uint8_t>(k * 5)));
+                for (std::size_t i = 0; i < tone.size(); ++i) {
+                    tone[i] =
+                        0.25f
+                        * std::sin(static_cast<float>(k * 1600 + static_cast<int>(i / 2)) * 0.05f);
+                }
+                writer.writeAudio(tone);
+            }
+            writer.finish();
+        }
+        const auto streams =
+            test::probe(path,
+                        "stream",
+                        "codec_type,codec_name,codec_tag_string,profile,pix_fmt,width,height,"
+                        "r_frame_rate,avg_frame_rate,color_range,color_space,color_transfer,"
+                        "color_primaries,sample_rate,channels");
+        ASSERT_EQ(streams.size(), c.audio ? 2U : 1U);
+        const auto &v = streams[0];
+        EXPECT_EQ(v.at("codec_tag_string"), "avc1");
+        EXPECT_EQ(v.at("profile"), "High");
+        EXPECT_EQ(v.at("pix_fmt"), "yuv420p");
+        EXPECT_EQ(v.at("width"), std::to_string(c.encodedWidth));
+        EXPECT_EQ(v.at("height"), std::to_string(c.encodedHeight));
+        EXPECT_EQ(v.at("r_frame_rate"), "30/1");
+        EXPECT_EQ(v.at("avg_frame_rate"), "30/1");
+        EXPECT_EQ(v.at("color_range"), "tv");
+        EXPECT_EQ(v.at("color_space"), "bt709");
+        EXPECT_EQ(v.at("color_transfer"), "bt709");
+        EXPECT_EQ(v.at("color_primaries"), "bt709");
+        if (c.audio) {
+            EXPECT_EQ(streams[1].at("codec_name"), "aac");
+            EXPECT_EQ(streams[1].at("sample_rate"), "48000");
+            EXPECT_EQ(streams[1].at("channels"), "2");
+        }
+        EXPECT_EQ(test::probeFrameCount(path), 45);
+        EXPECT_TRUE(test::moovBeforeMdat(path));
+        const auto format = test::probe(path, "format", "duration:format_tags=encoder");
+        ASSERT_EQ(format.size(), 1U);
+        EXPECT_EQ(format[0].count("TAG:encoder"), 0U);
+        EXPECT_NEAR(std::stod(format[0].at("duration")), 1.5, 0.03);
+    }
+}
+
+TEST(MovieWriter, ConvertsWithBt709LimitedRange)
+{
+    test::TempDir dir;
+    const auto path = dir / "grey.mp4";
+    {
+        MovieWriter writer(path, VideoEncoding{64, 64}, std::nullopt);
+        for (int k = 0; k < 3; ++k) {
+            VideoFrame frame = VideoFrame::allocate(64, 64, PixelLayout::Bgra);
+            for (std::size_t i = 0; i < frame.bytes.size(); i += 4) {
+                frame.bytes[i] = 0;       // blue
+                frame.bytes[i + 1] = 0;   // green
+                frame.bytes[i + 2] = 255; // red
+                frame.bytes[i + 3] = 255;
+            }
+            writer.writeVideo(frame);
+        }
+        writer.finish();
+    }
+    // Pure red in BT.709 limited range is Y 63, in BT.601 it would be 81.
+    const auto yuv = test::runProgram({"ffmpeg",
+                                       "-v",
+                                       "error",
+                                       "-i",
+                                       path.string(),
+                                       "-frames:v",
+                                       "1",
+                                       "-f",
+                                       "rawvideo",
+                                       "-pix_fmt",
+                                       "yuv420p",
+                                       "-"});
+    ASSERT_GE(yuv.output.size(), 64U * 64U);
+    EXPECT_NEAR(static_cast<unsigned char>(yuv.output[64 * 32 + 32]), 63, 3);
+}
+
+TEST(MovieWriter, RefusesFramesOfAnotherSizeAndUnwritablePaths)
+{
+    test::TempDir dir;
+    MovieWriter writer(dir / "a.mp4", VideoEncoding{64, 64}, std::nullopt);
+    EXPECT_THROW(writer.writeVideo(grey(32, 32, 0)), MediaError);
+    EXPECT_THROW(MovieWriter(dir / "missing" / "a.mp4", VideoEncoding{64, 64}, std::nullopt),
+                 MediaError);
+}
+
+TEST(MovieWriter, RoundTripsFramesThroughTheDecoder)
+{
+    test::TempDir dir;
+    const auto source = MovieSource::open(test::MovieFixtures::plain());
+    FrameSource in(source, source.videoTracks[0], PixelLayout::Bgra);
+    const auto path = dir / "copy.mp4";
+    {
+        MovieWriter writer(path, VideoEncoding{160, 120}, std::nullopt);
+        for (int k = 0; k < 30; ++k) {
+            writer.writeVideo(in.frameAt(outputFrameTime(k)));
+        }
+        writer.finish();
+    }
+    const auto copy = MovieSource::open(path);
+    FrameSource out(copy, copy.videoTracks[0], PixelLayout::Bgra);
+    for (int k = 0; k < 30; ++k) {
+        SCOPED_TRACE(k);
+        const VideoFrame &f = out.frameAt(copy.videoTracks[0].range.start + outputFrameTime(k));
+        EXPECT_EQ(test::readFrameCode(f.bytes.data(), f.width, f.height, f.stride), k);
+    }
+}
+
+} // namespace
+} // namespace kestio
