@@ -1,9 +1,9 @@
 #include "KestioControl/ControlInvocation.h"
 
-#include "ControlJson.h"
 #include "SystemError.h"
 
 #include <KestioControl/ControlFailure.h>
+#include <KestioJson/JsonText.h>
 
 #include <algorithm>
 #include <array>
@@ -140,7 +140,7 @@ std::string readEditFile(const std::string &path)
         length += static_cast<std::size_t>(n);
     }
     bytes.resize(length);
-    if (length > ControlRequest::kMaxEditSize || !detail::isValidUtf8(bytes)) {
+    if (length > ControlRequest::kMaxEditSize || !isValidUtf8(bytes)) {
         throw ControlFailure::usage("The edit file is too large or is not UTF-8.");
     }
     return bytes;

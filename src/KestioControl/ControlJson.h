@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-// The small strict JSON reader and writer of the control channel (KestioControl links
-// no other Kestio module, so it keeps its own).
+// The strict JSON reader and writer of the control channel, on the shared JSON text core
+// with the channel's own failures.
 namespace kestio::detail {
 
 using ControlJson = nlohmann::ordered_json;
@@ -20,7 +20,5 @@ std::string writeControlJson(const ControlJson &value);
 // Strict: no duplicate keys, no number that overflows to infinity, valid UTF-8 only.
 // Returns nothing when the text is not such a JSON document.
 std::optional<ControlJson> parseControlJson(std::string_view text);
-
-bool isValidUtf8(std::string_view text);
 
 } // namespace kestio::detail
