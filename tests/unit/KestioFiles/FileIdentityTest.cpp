@@ -1,6 +1,7 @@
 #include "KestioFiles/FileIdentity.h"
 
 #include "KestioFiles/FileOperations.h"
+#include "KestioTestSupport/BindMount.h"
 #include "KestioTestSupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,27 +18,7 @@ namespace fs = std::filesystem;
 using test::TempDir;
 using test::writeFile;
 
-// A bind mount that is undone before the folders under it are removed.
-class BindMount
-{
-public:
-    BindMount(const fs::path &source, const fs::path &target)
-        : m_target(target)
-    {
-        m_mounted = ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
-    }
-    ~BindMount()
-    {
-        if (m_mounted) {
-            ::umount2(m_target.c_str(), MNT_DETACH);
-        }
-    }
-    bool mounted() const { return m_mounted; }
-
-private:
-    fs::path m_target;
-    bool m_mounted = false;
-};
+using test::BindMount;
 
 TEST(FileIdentityTest, NamesOneFileWhateverTheRoute)
 {

@@ -1,5 +1,6 @@
 #include "KestioRendering/ProjectOutput.h"
 
+#include "KestioTestSupport/BindMount.h"
 #include "KestioTestSupport/TempDir.h"
 
 #include <KestioDomain/ProjectCommandError.h>
@@ -53,26 +54,7 @@ void expectFailure(const std::function<void()> &operation, const char *code, con
     EXPECT_EQ(failure->description(), message);
 }
 
-class BindMount
-{
-public:
-    BindMount(const fs::path &source, const fs::path &target)
-        : m_target(target)
-    {
-        m_mounted = ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
-    }
-    ~BindMount()
-    {
-        if (m_mounted) {
-            ::umount2(m_target.c_str(), MNT_DETACH);
-        }
-    }
-    bool mounted() const { return m_mounted; }
-
-private:
-    fs::path m_target;
-    bool m_mounted = false;
-};
+using test::BindMount;
 
 // A workspace with a library, an output folder and a few traps beside them.
 class ProjectOutputTest : public ::testing::Test
