@@ -202,6 +202,10 @@ std::shared_ptr<const FramedCanvas> MovieFrames::canvas(QSize outputSize) const
     if (auto cached = m_canvases.find(key)) {
         return cached;
     }
+    const std::lock_guard lock(m_canvasBuild);
+    if (auto cached = m_canvases.find(key)) {
+        return cached;
+    }
     auto made = std::make_shared<const FramedCanvas>(outputSize, m_background);
     m_canvases.insert(key, made);
     return made;

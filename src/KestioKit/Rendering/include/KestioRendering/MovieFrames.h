@@ -16,6 +16,7 @@
 #include <QSize>
 
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -103,6 +104,9 @@ private:
     double m_zoom = 1;
     SubtitleOverlay m_subtitles;
     mutable CountLimitedCache<FramedCanvas> m_canvases{kCanvasLimit};
+    // Held while a canvas is built, so workers asking for a missing size together wait
+    // for one build instead of each blurring its own full-size shadow.
+    mutable std::mutex m_canvasBuild;
     mutable CountLimitedCache<QImage> m_keycaps{kKeycapLimit};
 };
 
