@@ -6,6 +6,8 @@
 //     `busctl --user call ... Ping` process (median of 50 each; goal: at most 3x).
 #include <KestioControl/ControlChannel.h>
 #include <KestioControl/ControlConnection.h>
+#include <KestioTestSupport/PrivateBus.h>
+#include <KestioTestSupport/TempDir.h>
 
 #include <systemd/sd-bus.h>
 
@@ -89,32 +91,9 @@ void runToEnd(const std::vector<std::string> &args)
 
 int main()
 {
-    char pattern[] = "/tmp/kestio-control-bench-XXXXXX";
-    const fs::path dir = ::mkdtemp(pattern);
-    const fs::path config = dir / "bus.conf";
-    std::ofstream(config) << "<busconfig><type>session</type><listen>unix:path="
-                          << (dir / "bus").string()
-                          << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                             "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                             "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
-                             "</busconfig>\n";
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        return 1;
-    }
-    const pid_t daemon = spawn({"/usr/bin/dbus-daemon",
-                                "--config-file=" + config.string(),
-                                "--nofork",
-                                "--print-address=1"},
-                               fds[1]);
-    ::close(fds[1]);
-    std::string address;
-    char c = 0;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') {
-        address.push_back(c);
-    }
-    ::close(fds[0]);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    const kestio::test::TempDir temp;
+    const fs::path dir = temp.path();
+    const kestio::test::PrivateBus privateBus(dir);
 
     const fs::path app = dir / "Kestio.app";
     fs::create_directories(app / "Contents/Linux");
@@ -180,8 +159,5 @@ int main()
     sd_bus_flush_close_unref(bus);
     ::kill(studio, SIGKILL);
     ::waitpid(studio, nullptr, 0);
-    ::kill(daemon, SIGTERM);
-    ::waitpid(daemon, nullptr, 0);
-    fs::remove_all(dir);
     return 0;
 }

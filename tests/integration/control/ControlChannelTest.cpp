@@ -6,6 +6,7 @@
 #include <KestioControl/ControlConnection.h>
 #include <KestioControl/ControlFailure.h>
 #include <KestioControl/ControlReply.h>
+#include <KestioTestSupport/PrivateBus.h>
 #include <KestioTestSupport/TempDir.h>
 
 #include <gtest/gtest.h>
@@ -101,35 +102,7 @@ protected:
         // World-searchable, so a caller of another user id can reach the socket.
         fs::permissions(m_dir.path(),
                         fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-        const fs::path config = m_dir / "bus.conf";
-        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
-                                 "Configuration 1.0//EN\"\n"
-                                 " \"http://www.freedesktop.org/standards/dbus/1.0/"
-                                 "busconfig.dtd\">\n"
-                                 "<busconfig><type>session</type>"
-                                 "<listen>unix:path="
-                              << (m_dir / "bus").string()
-                              << "</listen><auth>EXTERNAL</auth>"
-                                 "<policy context=\"default\"><allow user=\"*\"/>"
-                                 "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
-                                 "</busconfig>\n";
-        int pipeFds[2];
-        ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
-        m_daemon = spawn({"/usr/bin/dbus-daemon",
-                          "--config-file=" + config.string(),
-                          "--nofork",
-                          "--print-address=1"},
-                         pipeFds[1]);
-        ::close(pipeFds[1]);
-        std::string address;
-        char c = 0;
-        while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') {
-            address.push_back(c);
-        }
-        ::close(pipeFds[0]);
-        ASSERT_FALSE(address.empty());
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        m_bus.emplace(m_dir.path());
         ::setenv("KESTIO_TEST_LOG", m_log.c_str(), 1);
         m_app = makeBundle("Kestio.app", kStudioBundleIdentifier);
     }
@@ -144,8 +117,7 @@ protected:
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
-        ::kill(m_daemon, SIGTERM);
-        ::waitpid(m_daemon, nullptr, 0);
+        m_bus.reset();
         // Launched studios of the client are children of this process too.
         while (::waitpid(-1, nullptr, WNOHANG) > 0) {
         }
@@ -263,7 +235,7 @@ protected:
     test::TempDir m_dir;
     fs::path m_log = m_dir / "studios.log";
     fs::path m_app;
-    pid_t m_daemon = -1;
+    std::optional<test::PrivateBus> m_bus;
     std::vector<pid_t> m_started;
 };
 

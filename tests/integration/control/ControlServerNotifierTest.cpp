@@ -6,6 +6,7 @@
 #include <KestioControl/ControlReply.h>
 #include <KestioControl/ControlServer.h>
 #include <KestioControl/ControlServerNotifier.h>
+#include <KestioTestSupport/PrivateBus.h>
 #include <KestioTestSupport/TempDir.h>
 
 #include <QCoreApplication>
@@ -13,73 +14,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <thread>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
 
 namespace kestio {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A private session bus for this process.
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        const auto config = m_dir / "bus.conf";
-        std::ofstream(config) << "<busconfig><type>session</type><listen>unix:path="
-                              << (m_dir / "bus").string()
-                              << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                                 "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
-                                 "</busconfig>\n";
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) {
-            throw std::runtime_error("pipe");
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        std::string program = "/usr/bin/dbus-daemon";
-        std::string configArg = "--config-file=" + config.string();
-        std::string nofork = "--nofork";
-        std::string print = "--print-address=1";
-        char *argv[] = {program.data(), configArg.data(), nofork.data(), print.data(), nullptr};
-        posix_spawn(&m_pid, argv[0], &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        std::string address;
-        char c = 0;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') {
-            address.push_back(c);
-        }
-        ::close(fds[0]);
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-    }
-    ~PrivateBus()
-    {
-        ::kill(m_pid, SIGTERM);
-        ::waitpid(m_pid, nullptr, 0);
-    }
-
-private:
-    test::TempDir m_dir;
-    pid_t m_pid = -1;
-};
-
 TEST(ControlServerNotifierTest, ServesDeferredRepliesFromTheEventLoop)
 {
-    PrivateBus bus;
+    test::TempDir dir;
+    test::PrivateBus bus(dir.path());
     int argc = 1;
     char name[] = "test";
     char *argv[] = {name, nullptr};
@@ -118,7 +64,8 @@ TEST(ControlServerNotifierTest, ServesDeferredRepliesFromTheEventLoop)
 
 TEST(ControlServerNotifierTest, SecondServerCannotTakeTheNameAndTheFirstKeepsServing)
 {
-    PrivateBus bus;
+    test::TempDir dir;
+    test::PrivateBus bus(dir.path());
     ControlServer first([](ControlRequest, ControlServer::Completion) {});
     first.start();
     ControlServer second([](ControlRequest, ControlServer::Completion) {});
