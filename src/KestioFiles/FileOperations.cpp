@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,6 +207,26 @@ void renameExclusiveAt(int fromDirectory,
         throwSystemError(errno, "link");
     }
     ::unlinkat(fromDirectory, fromName.c_str(), 0);
+}
+
+void exchangeAt(int fromDirectory,
+                const std::string &fromName,
+                int toDirectory,
+                const std::string &toName)
+{
+    if (callRenameat2(fromDirectory, fromName.c_str(), toDirectory, toName.c_str(), RENAME_EXCHANGE)
+        != 0) {
+        throwSystemError(errno, "rename exchange");
+    }
+}
+
+void lockExclusive(int fd)
+{
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            throwSystemError(errno, "flock");
+        }
+    }
 }
 
 void removeAt(int directory, const std::string &name)

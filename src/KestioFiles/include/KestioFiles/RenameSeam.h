@@ -1,7 +1,8 @@
 #pragma once
 
-// A seam for tests only: replaces the renameat2 call of renameExclusiveAt so the link and
-// unlink fallback can be driven on a file system that supports RENAME_NOREPLACE. Set it
+// A seam for tests only: replaces the renameat2 call of renameExclusiveAt and exchangeAt so
+// the fallbacks can be driven on a file system that supports RENAME_NOREPLACE and
+// RENAME_EXCHANGE, and so a test can act between a caller's check and its rename. Set it
 // before the code under test runs and restore it afterwards (pass nullptr for the real
 // call); it is not synchronized.
 namespace kestio::files::detail {
