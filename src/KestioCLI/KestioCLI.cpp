@@ -92,12 +92,13 @@ std::optional<fs::path> runningExecutable()
     return fs::path(buffer);
 }
 
-std::optional<fs::path> workingDirectory()
+fs::path workingDirectory()
 {
     std::error_code ec;
     fs::path directory = fs::current_path(ec);
     if (ec) {
-        return std::nullopt;
+        throw ControlFailure("command_failed",
+                             "Cannot read the current directory: " + systemText(ec.value()));
     }
     return directory;
 }
@@ -105,12 +106,7 @@ std::optional<fs::path> workingDirectory()
 // The reply of one run, or nothing for help, which needs no bundle.
 std::optional<ControlReply> respond(const std::vector<std::string> &words)
 {
-    const std::optional<fs::path> directory = workingDirectory();
-    if (!directory) {
-        throw ControlFailure("command_failed",
-                             "Cannot read the current directory: " + systemText(errno));
-    }
-    const ControlInvocation invocation = ControlInvocation::parse(words, *directory);
+    const ControlInvocation invocation = ControlInvocation::parse(words, workingDirectory());
     if (std::holds_alternative<ControlInvocation::Help>(invocation.action)) {
         return std::nullopt;
     }

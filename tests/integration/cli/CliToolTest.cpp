@@ -323,6 +323,45 @@ INSTANTIATE_TEST_SUITE_P(
                   "io.example.NotKestio"}),
     [](const auto &param) { return std::string(param.param.name); });
 
+TEST_F(CliToolTest, RemovedExecutableCannotLocateItself)
+{
+    // Run from a descriptor after its file is gone: the kernel's link reads " (deleted)".
+    const fs::path executable = m_app / "Contents/Helpers/KestioCLI";
+    const int program = ::open(executable.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(program, 0);
+    fs::remove(executable);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        char name[] = "KestioCLI";
+        char command[] = "capabilities";
+        char *argv[] = {name, command, nullptr};
+        ::fexecve(program, argv, environ);
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(program);
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(text,
+              ControlReply::failure(
+                  ControlFailure("host_not_found", "Cannot locate the running KestioCLI."))
+                      .data()
+                  + "\nCannot locate the running KestioCLI.\n");
+    EXPECT_FALSE(fs::exists(m_log));
+}
+
 TEST_F(CliToolTest, SuccessPrintsTheStudioEnvelopeAndOneNewline)
 {
     nlohmann::ordered_json result = nlohmann::ordered_json::object();
