@@ -584,5 +584,20 @@ TEST_F(CliToolTest, CmakeInstallGivesAWorkingBundleUnderThePrefix)
               fs::canonical(bundle) / "Contents/Resources/Skills/kestio-promo");
 }
 
+TEST_F(CliToolTest, DesktopEntryQuotesTheStudioPath)
+{
+    const fs::path script = m_dir / "exec.cmake";
+    const fs::path output = m_dir / "exec.txt";
+    writeFile(script,
+              "include(\"" KESTIO_SOURCE_DIR "/cmake/KestioDesktopEntry.cmake\")\n"
+              "kestio_desktop_exec(exec [[/opt/a \"b\" $c \\d `e` 50%/Kestio]])\n"
+              "file(WRITE \""
+                  + output.string() + "\" \"${exec}\")\n");
+    const Ran ran = run({KESTIO_CMAKE, "-P", script.string()});
+    ASSERT_EQ(ran.status, 0) << ran.error;
+    // Quoted for the command line, then escaped once more as a string value.
+    EXPECT_EQ(readFile(output), R"("/opt/a \\"b\\" \\$c \\\\d \\`e\\` 50%%/Kestio")");
+}
+
 } // namespace
 } // namespace kestio
