@@ -240,9 +240,11 @@ class MusicOrderTest : public ::testing::TestWithParam<const char *>
 
 TEST_P(MusicOrderTest, HoldsInTheLocale)
 {
-    if (::newlocale(LC_ALL_MASK, GetParam(), nullptr) == nullptr) {
+    const locale_t available = ::newlocale(LC_ALL_MASK, GetParam(), nullptr);
+    if (available == nullptr) {
         GTEST_SKIP() << GetParam() << " is not generated (scripts/install-deps)";
     }
+    ::freelocale(available);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("LC_ALL"));
     environment.remove(QStringLiteral("LC_COLLATE"));
