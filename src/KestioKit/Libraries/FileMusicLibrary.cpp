@@ -122,29 +122,31 @@ std::optional<std::string> FileMusicLibrary::storedTrack(int folder)
     return names.front();
 }
 
-std::optional<std::string> FileMusicLibrary::trackFolder(const Uuid &id) const
+std::optional<FileMusicLibrary::TrackFolder> FileMusicLibrary::trackFolder(const Uuid &id) const
 {
-    std::optional<UniqueFd> musicFolder;
+    UniqueFd musicFolder;
     try {
         musicFolder = files::openDirectory(m_music);
     } catch (const std::system_error &) {
         return std::nullopt;
     }
     const std::string upper = id.text();
-    if (openIfDirectory(musicFolder->get(), upper)) {
-        return upper;
+    if (std::optional<UniqueFd> folder = openIfDirectory(musicFolder.get(), upper)) {
+        return TrackFolder{upper, std::move(*folder)};
     }
     std::vector<std::string> names;
     try {
-        names = entryNames(musicFolder->get());
+        names = entryNames(musicFolder.get());
     } catch (const std::system_error &) {
         return std::nullopt;
     }
     std::sort(names.begin(), names.end());
     for (const std::string &name : names) {
-        if (!name.starts_with('.') && Uuid::parse(name) == id
-            && openIfDirectory(musicFolder->get(), name)) {
-            return name;
+        if (name.starts_with('.') || Uuid::parse(name) != id) {
+            continue;
+        }
+        if (std::optional<UniqueFd> folder = openIfDirectory(musicFolder.get(), name)) {
+            return TrackFolder{name, std::move(*folder)};
         }
     }
     return std::nullopt;
@@ -224,15 +226,12 @@ QCoro::Task<MusicLibraryTrack> FileMusicLibrary::importTrack(std::filesystem::pa
 
 QCoro::Task<void> FileMusicLibrary::rename(Uuid id, std::string title)
 {
-    const std::optional<std::string> folderName = trackFolder(id);
-    std::optional<UniqueFd> folder;
-    if (folderName) {
-        folder = openIfDirectory(files::openDirectory(m_music).get(), *folderName);
-    }
-    if (!folder) {
+    const std::optional<TrackFolder> track = trackFolder(id);
+    if (!track) {
         fail(MusicLibraryErrorCase::Unavailable);
     }
-    const std::optional<std::string> file = storedTrack(folder->get());
+    const int folder = track->folder.get();
+    const std::optional<std::string> file = storedTrack(folder);
     if (!file) {
         fail(MusicLibraryErrorCase::IrregularFile);
     }
@@ -245,7 +244,7 @@ QCoro::Task<void> FileMusicLibrary::rename(Uuid id, std::string title)
         co_return;
     }
     try {
-        files::renameExclusiveAt(folder->get(), *file, folder->get(), newName);
+        files::renameExclusiveAt(folder, *file, folder, newName);
     } catch (const std::system_error &error) {
         const int number = error.code().category() == std::generic_category()
                                    || error.code().category() == std::system_category()
@@ -258,11 +257,11 @@ QCoro::Task<void> FileMusicLibrary::rename(Uuid id, std::string title)
 
 QCoro::Task<void> FileMusicLibrary::remove(Uuid id)
 {
-    const std::optional<std::string> folderName = trackFolder(id);
-    if (!folderName) {
+    const std::optional<TrackFolder> track = trackFolder(id);
+    if (!track) {
         fail(MusicLibraryErrorCase::Unavailable);
     }
-    const std::filesystem::path folder = m_music / *folderName;
+    const std::filesystem::path folder = m_music / track->name;
     QFile file(QString::fromStdString(folder.string()));
     if (!file.moveToTrash()) {
         throw std::runtime_error(file.errorString().toStdString());

@@ -91,6 +91,15 @@ TEST_F(FileMusicLibraryTest, CreatingTouchesNothingAndAListingMakesTheFolder)
     EXPECT_TRUE(tracks().empty());
 }
 
+TEST_F(FileMusicLibraryTest, AMusicFolderThatCannotBeMadeFailsTheListingAndImport)
+{
+    fs::create_directories(dir / "Kestio");
+    test::writeFile(library.music(), "not a folder");
+    EXPECT_THROW(tracks(), std::system_error);
+    EXPECT_THROW(test::wait(library.importTrack(MusicTestMedia::get().wav())), std::system_error);
+    EXPECT_EQ(test::readFile(library.music()), "not a folder");
+}
+
 struct ListingCase
 {
     const char *label;

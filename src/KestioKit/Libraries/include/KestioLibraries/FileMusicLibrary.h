@@ -1,6 +1,7 @@
 #pragma once
 
 #include <KestioApplication/MusicLibrary.h>
+#include <KestioFiles/UniqueFd.h>
 
 #include <filesystem>
 #include <optional>
@@ -33,9 +34,15 @@ private:
     void prepare() const;
     // The name of the one regular file of a track folder besides ".DS_Store", or none.
     static std::optional<std::string> storedTrack(int folder);
-    // The name of the folder of a track: its upper-case text, else any name that parses as
-    // the identifier (file systems here are case-sensitive); none when there is no folder.
-    std::optional<std::string> trackFolder(const Uuid &id) const;
+    struct TrackFolder
+    {
+        std::string name;
+        UniqueFd folder;
+    };
+    // The folder of a track, opened: the identifier's upper-case text, else any name that
+    // parses as the identifier (file systems here are case-sensitive); none when no such
+    // directory (a symbolic link does not count) is there.
+    std::optional<TrackFolder> trackFolder(const Uuid &id) const;
 
     std::filesystem::path m_music;
 };
