@@ -2,6 +2,7 @@
 
 #include <KestioControl/ControlFailure.h>
 #include <KestioFiles/FileOperations.h>
+#include <KestioFiles/FolderOperations.h>
 #include <KestioJson/JsonText.h>
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 
 #include <KestioControl/ControlFailure.h>
 #include <KestioFiles/FileOperations.h>
+#include <KestioFiles/FolderOperations.h>
 #include <KestioFiles/UniqueFd.h>
 
 #include <cerrno>

@@ -9,7 +9,6 @@
 #include <system_error>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,14 +17,6 @@ namespace kestio::files {
 namespace {
 
 detail::Renameat2Function g_renameat2 = nullptr;
-
-int callRenameat2(int from, const char *fromName, int to, const char *toName, unsigned flags)
-{
-    if (g_renameat2 != nullptr) {
-        return g_renameat2(from, fromName, to, toName, flags);
-    }
-    return ::renameat2(from, fromName, to, toName, flags);
-}
 
 UniqueFd openChecked(int directory, const char *name, int flags, unsigned mode, const char *what)
 {
@@ -190,11 +181,11 @@ void renameExclusiveAt(int fromDirectory,
                        int toDirectory,
                        const std::string &toName)
 {
-    if (callRenameat2(fromDirectory,
-                      fromName.c_str(),
-                      toDirectory,
-                      toName.c_str(),
-                      RENAME_NOREPLACE)
+    if (detail::callRenameat2(fromDirectory,
+                              fromName.c_str(),
+                              toDirectory,
+                              toName.c_str(),
+                              RENAME_NOREPLACE)
         == 0) {
         return;
     }
@@ -207,26 +198,6 @@ void renameExclusiveAt(int fromDirectory,
         throwSystemError(errno, "link");
     }
     ::unlinkat(fromDirectory, fromName.c_str(), 0);
-}
-
-void exchangeAt(int fromDirectory,
-                const std::string &fromName,
-                int toDirectory,
-                const std::string &toName)
-{
-    if (callRenameat2(fromDirectory, fromName.c_str(), toDirectory, toName.c_str(), RENAME_EXCHANGE)
-        != 0) {
-        throwSystemError(errno, "rename exchange");
-    }
-}
-
-void lockExclusive(int fd)
-{
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            throwSystemError(errno, "flock");
-        }
-    }
 }
 
 void removeAt(int directory, const std::string &name)
@@ -279,6 +250,14 @@ namespace detail {
 void setRenameat2ForTesting(Renameat2Function function)
 {
     g_renameat2 = function;
+}
+
+int callRenameat2(int from, const char *fromName, int to, const char *toName, unsigned flags)
+{
+    if (g_renameat2 != nullptr) {
+        return g_renameat2(from, fromName, to, toName, flags);
+    }
+    return ::renameat2(from, fromName, to, toName, flags);
 }
 
 } // namespace detail

@@ -51,18 +51,6 @@ void renameExclusiveAt(int fromDirectory,
                        int toDirectory,
                        const std::string &toName);
 
-// Swaps two existing names atomically with renameat2(RENAME_EXCHANGE): each name then holds
-// what the other held. Where the file system lacks the flag it fails with EINVAL (or ENOSYS);
-// the caller decides on a fallback.
-void exchangeAt(int fromDirectory,
-                const std::string &fromName,
-                int toDirectory,
-                const std::string &toName);
-
-// Takes an exclusive flock on the descriptor, waiting without a time-out for any holder;
-// a wait interrupted by a signal is resumed. The lock lasts until the descriptor is closed.
-void lockExclusive(int fd);
-
 // Removes a file by name relative to a held folder; a failure is reported.
 void removeAt(int directory, const std::string &name);
 
