@@ -8,7 +8,6 @@
 #include <KestioFiles/UniqueFd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
