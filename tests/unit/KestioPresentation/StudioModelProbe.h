@@ -65,6 +65,13 @@ public:
         m.m_movie = MoviePreview{};
     }
 
+    SharedTask<void> renderTask() const { return m.m_renderTask; }
+    void setRenderTask(SharedTask<void> task)
+    {
+        m.m_renderTask = std::move(task);
+        m.publish(m.m_rendering, true, &StudioModel::renderingChanged);
+    }
+
     void reset(StudioModel::Stage target) { m.reset(target); }
     void persist() { m.persist(); }
     void finishQuitIfNeeded() { m.finishQuitIfNeeded(); }

@@ -225,6 +225,32 @@ TEST_F(StudioModelTest, NewRecordingFromTheEditorLeavesACleanSetup)
     EXPECT_EQ(player->removed, (std::set<PreviewPlayer::Observer>{11, 12}));
 }
 
+TEST_F(StudioModelTest, ResetCancelsARenderInFlightAndKeepsItsHandle)
+{
+    openInEditor(library->add(4));
+    FakeGate renderGate;
+    renderGate.hold();
+    bool installed = false;
+    const SharedTask<void> render = spawnTask([&](std::stop_token stop) -> QCoro::Task<void> {
+        co_await renderGate.pass();
+        throwIfStopRequested(stop);
+        installed = true;
+    });
+    probe->setRenderTask(render);
+    settle();
+    const Uuid revision = probe->revision();
+
+    model->showLibrary();
+    EXPECT_FALSE(model->rendering());
+    EXPECT_NE(probe->revision(), revision);
+    EXPECT_EQ(probe->renderTask(), render);
+    renderGate.release();
+    settle();
+    EXPECT_TRUE(render.isDone());
+    EXPECT_FALSE(installed);
+    EXPECT_FALSE(model->player());
+}
+
 TEST_F(StudioModelTest, ResetLeavesWhatItDoesNotOwnAlone)
 {
     model->setSourceMode(StudioSourceMode::Display);
