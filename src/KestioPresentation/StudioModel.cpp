@@ -1,4 +1,5 @@
 #include "FailureText.h"
+#include "QtText.h"
 
 #include <KestioApplication/CancellationError.h>
 #include <KestioPresentation/AppLanguage.h>
@@ -117,8 +118,7 @@ QString StudioModel::projectTitle() const
         return lookUp(QT_TRANSLATE_NOOP("Kestio", "剪辑工作台"));
     }
     if (m_project->name) {
-        return QString::fromUtf8(m_project->name->data(),
-                                 static_cast<qsizetype>(m_project->name->size()));
+        return toQString(*m_project->name);
     }
     return fillPlaceholder(lookUp(QT_TRANSLATE_NOOP("Kestio", "录制 · %@")),
                            RecordingTitle::recordedAtText(m_project->recordedAt));

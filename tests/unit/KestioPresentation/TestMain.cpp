@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 // Dates are checked at UTC, and the stored interface language lives in a private settings
@@ -17,6 +18,7 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();
-    std::system(("rm -rf '" + config + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(config, ignored);
     return status;
 }
