@@ -170,16 +170,22 @@ TEST(JsonHostileText, NegativeZeroAnywhereInADocumentWritesStably)
         std::size_t readable = 0;
         for (std::size_t position = 0; position < count; ++position) {
             SCOPED_TRACE(position);
+            // Hand-made text, as a writer would not make it: "-0.0" in place of one number.
+            constexpr double kMarker = 123456.78125;
             Json changed = document;
             std::size_t k = 0;
             forEachNumber(changed, [&](Json &number) {
                 if (k++ == position) {
-                    number = -0.0;
+                    number = kMarker;
                 }
             });
+            std::string text = writeJson(changed);
+            const std::string marker = formatJsonNumber(kMarker);
+            ASSERT_EQ(text.find(marker), text.rfind(marker));
+            text.replace(text.find(marker), marker.size(), "-0.0");
             std::string once;
             try {
-                once = reader.readAndWrite(writeJson(changed));
+                once = reader.readAndWrite(text);
             } catch (const JsonError &) {
                 continue; // a position where zero is no valid value
             }
