@@ -341,6 +341,37 @@ TEST(RenderedMovieExport, NeverPublishesATemporarySwappedDuringTheExport)
     }
 }
 
+// The destination's folder renamed away and replaced mid-export, then the export
+// cancelled: the temporary is removed from the folder it was made in, and nothing is
+// left in the new folder of that name either.
+TEST(RenderedMovieExport, AFolderSwappedMidExportKeepsNoTemporaryAnywhere)
+{
+    const auto &m = ExportMovies::shared();
+    test::TempDir root;
+    const std::filesystem::path folder = root / "out";
+    std::filesystem::create_directory(folder);
+    int checks = 0;
+    const auto swapThenCancel = [&] {
+        ++checks;
+        if (checks == 3) {
+            std::filesystem::rename(folder, root / "out-moved");
+            std::filesystem::create_directory(folder);
+        } else if (checks == 10) {
+            throw std::runtime_error("cancelled");
+        }
+    };
+    EXPECT_THROW(movieOf(m.silent, 2)
+                     .exportMovie(folder / "a.mp4",
+                                  ExportClarity::Original,
+                                  GIFPreviewDuration::Five,
+                                  nullptr,
+                                  swapThenCancel),
+                 std::runtime_error);
+    EXPECT_EQ(checks, 10);
+    EXPECT_TRUE(folderNames(root / "out-moved").empty());
+    EXPECT_TRUE(folderNames(folder).empty());
+}
+
 using test::TmpfsMount;
 
 // Every export failure is the renderer's own, with the system's cause in its detail.
