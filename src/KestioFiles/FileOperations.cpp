@@ -23,14 +23,6 @@ namespace {
 detail::Renameat2Function g_renameat2 = nullptr;
 detail::PublishHook g_beforePublishLink = nullptr;
 
-int callRenameat2(int from, const char *fromName, int to, const char *toName, unsigned flags)
-{
-    if (g_renameat2 != nullptr) {
-        return g_renameat2(from, fromName, to, toName, flags);
-    }
-    return ::renameat2(from, fromName, to, toName, flags);
-}
-
 UniqueFd openChecked(int directory, const char *name, int flags, unsigned mode, const char *what)
 {
     int fd;
@@ -219,11 +211,11 @@ void renameExclusiveAt(int fromDirectory,
                        int toDirectory,
                        const std::string &toName)
 {
-    if (callRenameat2(fromDirectory,
-                      fromName.c_str(),
-                      toDirectory,
-                      toName.c_str(),
-                      RENAME_NOREPLACE)
+    if (detail::callRenameat2(fromDirectory,
+                              fromName.c_str(),
+                              toDirectory,
+                              toName.c_str(),
+                              RENAME_NOREPLACE)
         == 0) {
         return;
     }
@@ -333,6 +325,14 @@ namespace detail {
 void setRenameat2ForTesting(Renameat2Function function)
 {
     g_renameat2 = function;
+}
+
+int callRenameat2(int from, const char *fromName, int to, const char *toName, unsigned flags)
+{
+    if (g_renameat2 != nullptr) {
+        return g_renameat2(from, fromName, to, toName, flags);
+    }
+    return ::renameat2(from, fromName, to, toName, flags);
 }
 
 void setBeforePublishLinkForTesting(PublishHook hook)

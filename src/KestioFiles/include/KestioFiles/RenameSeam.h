@@ -1,7 +1,7 @@
 #pragma once
 
-// Seams for tests only: one replaces the renameat2 call of renameExclusiveAt so the link and
-// unlink fallback can be driven on a file system that supports RENAME_NOREPLACE. Set it
+// Seams for tests only. One replaces the renameat2 call of the exclusive renames and folder
+// moves so their fallbacks can be driven on a file system that supports RENAME_NOREPLACE. Set it
 // before the code under test runs and restore it afterwards (pass nullptr for the real
 // call); it is not synchronized.
 namespace kestio::files::detail {
@@ -9,6 +9,9 @@ namespace kestio::files::detail {
 using Renameat2Function = int (*)(int, const char *, int, const char *, unsigned int);
 
 void setRenameat2ForTesting(Renameat2Function function);
+
+// renameat2, or the function set above: every exclusive rename and folder move goes through it.
+int callRenameat2(int from, const char *fromName, int to, const char *toName, unsigned flags);
 
 // Called by publishExclusiveAt between its check of the temporary name and the link, so a
 // test can swap the name at the worst moment; nullptr for none.
