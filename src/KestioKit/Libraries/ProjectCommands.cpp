@@ -326,7 +326,9 @@ QCoro::Task<ProjectExportInfo> ProjectCommands::exportProject(RecordingID id,
     const ProjectOutput *held = output.get();
     std::exception_ptr failure;
     try {
-        co_await onThreadPool([take, timeline, held, gifDuration] {
+        // By reference into this frame, which outlives the wait: GCC 12 destroys copies
+        // captured in a co_await operand twice.
+        co_await onThreadPool([&take, &timeline, held, gifDuration] {
             const RenderedMovie movie = RenderedMovie::build(take, timeline);
             movie.exportMovie(held->url(), ExportClarity::Original, gifDuration, held);
         });

@@ -70,7 +70,9 @@ RecordingFrame RecordingFrame::readNow(const std::filesystem::path &movie, doubl
 
 QCoro::Task<RecordingFrame> RecordingFrame::read(std::filesystem::path movie, double seconds)
 {
-    co_return co_await onThreadPool([movie, seconds] { return readNow(movie, seconds); });
+    // By reference into this frame: GCC 12 destroys copies captured in a co_await operand
+    // twice.
+    co_return co_await onThreadPool([&movie, seconds] { return readNow(movie, seconds); });
 }
 
 void RecordingFrame::writeNow(const ProjectOutput &output) const
