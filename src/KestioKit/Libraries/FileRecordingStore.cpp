@@ -260,6 +260,8 @@ FileRecordingStore::commit(RecordingDraft draft, DemoTake take, EditDecisions ed
 
     std::string evidenceText;
     try {
+        // Every awaiter in this store is a named local: GCC 12 destroys a temporary awaiter
+        // inside a co_await expression twice, and with it the lambda's captures.
         auto encoding = onThreadPool([evidence] {
             return encode(EvidenceDocument{kDocumentVersion, evidence});
         });

@@ -239,6 +239,27 @@ TEST_F(LibraryTest, ListingIsNewestFirstAndSkipsWhatIsNoRecording)
     EXPECT_EQ(list[0].duration, 2);
 }
 
+TEST_F(LibraryTest, EqualDatesKeepTheOrderOfTheFolderListing)
+{
+    std::vector<RecordingID> ids;
+    for (int i = 0; i < 6; ++i) {
+        ids.push_back(committed());
+    }
+    const Json header = parseJson(readFile(folder(ids[0]) / "recording.json"));
+    for (const RecordingID &id : ids) {
+        writeFile(folder(id) / "recording.json", writeJson(header));
+    }
+    std::vector<RecordingID> listingOrder;
+    for (const auto &entry : fs::directory_iterator(recordings())) {
+        listingOrder.push_back(*RecordingID::fromFolderName(entry.path().filename().string()));
+    }
+    std::vector<RecordingID> listed;
+    for (const RecordingSummary &summary : wait(store().recordings())) {
+        listed.push_back(summary.id);
+    }
+    EXPECT_EQ(listed, listingOrder);
+}
+
 TEST_F(LibraryTest, SaveAndRenameKeepWhatTheOtherWrote)
 {
     const RecordingID id = committed();
