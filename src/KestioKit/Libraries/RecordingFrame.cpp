@@ -23,9 +23,9 @@ ProjectCommandError frameUnavailable()
     return ProjectCommandError("frame_unavailable", "无法读取该源时间的录制画面。");
 }
 
-ProjectCommandError pngFailed()
+ProjectCommandError pngFailed(std::string detail = {})
 {
-    return ProjectCommandError("output_failed", "无法写入 PNG 文件。");
+    return ProjectCommandError("output_failed", "无法写入 PNG 文件。", std::move(detail));
 }
 
 std::function<void()> &writeHook()
@@ -88,7 +88,7 @@ void RecordingFrame::writeNow(const ProjectOutput &output) const
         if (e.code() == "invalid_output") {
             throw;
         }
-        throw pngFailed();
+        throw pngFailed(e.detail());
     } catch (...) {
         throw pngFailed();
     }
@@ -109,8 +109,7 @@ void RecordingFrame::writeNow(const ProjectOutput &output) const
         if (::fsync(temporary.fd.get()) != 0) {
             throw pngFailed();
         }
-        temporary.fd.reset();
-        output.publish(temporary.path);
+        output.publish(temporary);
     } catch (...) {
         output.removeTemporary(temporary.path);
         throw;
