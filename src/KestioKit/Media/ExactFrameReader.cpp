@@ -227,7 +227,7 @@ struct ExactFrameReader::Impl
                                          frame->width,
                                          frame->height,
                                          target,
-                                         SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
+                                         SWS_BICUBIC,
                                          nullptr,
                                          nullptr,
                                          nullptr));
