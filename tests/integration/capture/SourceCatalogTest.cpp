@@ -224,50 +224,45 @@ TEST_F(CaptureSourcesTest, XtermIsListedWithItsClass)
 
 TEST_F(CaptureSourcesTest, WindowStateReadsTheRealWindowList)
 {
-    const auto extra = server->openWindow(spec("Extra back", 50, 50, 200, 100));
     const auto recorded = server->openWindow(spec("Recorded", 300, 200, 400, 300));
     Spec front = spec("Extra front", 320, 220, 100, 50);
     Spec tiny = spec("Tiny", 600, 600, 23, 12);
     tiny.overrideRedirect = true; // undecorated: its frame is the 23 by 12 client
     Spec clear = spec("Clear", 600, 400, 100, 50);
     clear.opacity = 0.0;
-    // Front windows of the additional application come from a process of their own; the ones
-    // behind from `extra`, so use one process for all of the additional application's windows.
-    server->stop(extra.pid);
-    server->waitGone(extra.id);
-    const auto additional = server->openWindow(spec("Extra back", 50, 50, 200, 100), {});
-    const auto back = additional.id;
-    // Raise the recorded window above it, then open the front windows in that same process? A
-    // process opens all its windows at once, so the additional application gets its front
-    // windows from a second call: its pid differs. Use the recorded window's owner as the
-    // "in front" check instead: everything of the target behind the recorded window.
-    server->run({"xdotool", "windowraise", std::to_string(recorded.id)});
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    const auto snapshot = x11::readMonitors();
-    ASSERT_TRUE(snapshot && !snapshot->empty());
-    const CaptureBounds bounds{snapshot->front().frame};
+    const auto additional = server->openWindow(spec("Extra back", 50, 50, 200, 100), {front, tiny, clear});
+    const auto ids = server->lastWindows();
+    // Back, recorded, front: from back to front.
+    ASSERT_TRUE(server->raise(recorded.id));
+    ASSERT_TRUE(server->raise(ids[1]));
+    const auto monitors = x11::readMonitors();
+    ASSERT_TRUE(monitors && !monitors->empty());
+    const CaptureBounds bounds{monitors->front().frame};
+
     const auto state = CaptureWindowState::read(recorded.id, recorded.pid, additional.pid, bounds);
     ASSERT_TRUE(state);
     EXPECT_TRUE(state->sourceExists);
     ASSERT_TRUE(state->selectedWindowFrame);
-    EXPECT_TRUE(state->selectedWindowFrame->contains(Rect(300, 200, 400, 300)));
-    EXPECT_TRUE(state->targets.contains(back));
-    EXPECT_TRUE(state->inFront.empty());
+    EXPECT_TRUE(state->selectedWindowFrame->contains(Rect(300, 200, 400, 300))) << "the frame holds the client";
+    EXPECT_EQ(state->inFront, std::set<std::uint32_t>{ids[1]});
+    EXPECT_TRUE(state->targets.contains(ids[0]));
+    EXPECT_TRUE(state->targets.contains(ids[1]));
+    EXPECT_FALSE(state->targets.contains(ids[2])) << "23 by 12";
+    EXPECT_FALSE(state->targets.contains(ids[3])) << "opacity 0";
 
-    const auto later = server->openWindow(spec("Later", 500, 300, 200, 100), {front, tiny, clear});
-    const auto ids = server->lastWindows();
-    const auto withFront = CaptureWindowState::read(recorded.id, recorded.pid, later.pid, bounds);
-    ASSERT_TRUE(withFront);
-    EXPECT_EQ(withFront->inFront, (std::set<std::uint32_t>{ids[0], ids[1]}));
-    EXPECT_FALSE(withFront->targets.contains(ids[2])) << "23 by 12";
-    EXPECT_FALSE(withFront->targets.contains(ids[3])) << "opacity 0";
+    // The recorded window owned by another process is not the recorded window.
+    const auto misowned = CaptureWindowState::read(recorded.id, additional.pid, additional.pid, bounds);
+    ASSERT_TRUE(misowned);
+    EXPECT_FALSE(misowned->sourceExists);
 
     server->stop(recorded.pid);
     server->waitGone(recorded.id);
-    const auto gone = CaptureWindowState::read(recorded.id, recorded.pid, later.pid, bounds);
+    const auto gone = CaptureWindowState::read(recorded.id, recorded.pid, additional.pid, bounds);
     ASSERT_TRUE(gone);
     EXPECT_FALSE(gone->sourceExists);
     EXPECT_FALSE(gone->selectedWindowFrame);
+    EXPECT_TRUE(gone->windowBounds.isNull());
+    EXPECT_TRUE(gone->inFront.contains(ids[0])) << "without the recorded window every counted window is in front";
 }
 
 TEST_F(CaptureSourcesTest, SingleWindowNormalizerFollowsTheWindow)
