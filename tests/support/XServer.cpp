@@ -367,7 +367,7 @@ XServer::XServer(Options options)
         m_clients.push_back(spawnProcess({"xcompmgr"}, {}, false, false).pid);
         Connection conn(m_display);
         const xcb_atom_t owner = conn.atom("_NET_WM_CM_S0");
-        waitFor(
+        const bool owned = waitFor(
             [&] {
                 std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> r(
                     xcb_get_selection_owner_reply(conn.c,
@@ -377,6 +377,10 @@ XServer::XServer(Options options)
                 return r && r->owner != XCB_NONE;
             },
             10000);
+        if (!owned) {
+            shutdown();
+            throw std::runtime_error("xcompmgr did not start");
+        }
     }
 }
 
