@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -235,6 +236,11 @@ bool XServer::available()
 
 bool XServer::available(const Options &options)
 {
+    if (options.twoMonitors
+        && (!executable("Xorg") || !executable("xrandr")
+            || ::access("/usr/lib/xorg/modules/drivers/dummy_drv.so", R_OK) != 0)) {
+        return false;
+    }
     return executable("Xvfb") && (!options.windowManager || executable("openbox"))
            && (!options.compositor || executable("xcompmgr"));
 }
@@ -256,24 +262,54 @@ XServer::XServer(Options options)
     }
     const std::string screen =
         std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
+    std::vector<std::string> command{"Xvfb",
+                                     "-displayfd",
+                                     std::to_string(fds[1]),
+                                     "-screen",
+                                     "0",
+                                     screen,
+                                     "-nolisten",
+                                     "tcp",
+                                     "+extension",
+                                     "Composite",
+                                     "+extension",
+                                     "RANDR"};
+    if (options.twoMonitors) {
+        std::string folder =
+            (std::filesystem::temp_directory_path() / "kestio-xorg-XXXXXX").string();
+        if (!::mkdtemp(folder.data())) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            throw std::runtime_error("cannot make a folder for Xorg");
+        }
+        m_xorgFolder = folder;
+        std::filesystem::create_directory(m_xorgFolder / "conf.d");
+        std::ofstream(m_xorgFolder / "xorg.conf")
+            << "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n  VideoRam "
+               "65536\nEndSection\n"
+               "Section \"Monitor\"\n  Identifier \"monitor\"\n  HorizSync 5.0-1000.0\n  "
+               "VertRefresh 5.0-200.0\n"
+               "EndSection\n"
+               "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  Monitor "
+               "\"monitor\"\n"
+               "  DefaultDepth 24\n  SubSection \"Display\"\n    Depth 24\n    Virtual 3840 1080\n"
+               "  EndSubSection\nEndSection\n";
+        command = {"Xorg",
+                   "-displayfd",
+                   std::to_string(fds[1]),
+                   "-config",
+                   (m_xorgFolder / "xorg.conf").string(),
+                   "-configdir",
+                   (m_xorgFolder / "conf.d").string(),
+                   "-logfile",
+                   (m_xorgFolder / "log").string(),
+                   "-noreset",
+                   "-nolisten",
+                   "tcp"};
+    }
     Spawned server;
     try {
-        server = spawnProcess({"Xvfb",
-                               "-displayfd",
-                               std::to_string(fds[1]),
-                               "-screen",
-                               "0",
-                               screen,
-                               "-nolisten",
-                               "tcp",
-                               "+extension",
-                               "Composite",
-                               "+extension",
-                               "RANDR"},
-                              {},
-                              false,
-                              false,
-                              fds[1]);
+        server = spawnProcess(command, {}, false, false, fds[1]);
     } catch (...) {
         ::close(fds[0]);
         ::close(fds[1]);
@@ -285,10 +321,15 @@ XServer::XServer(Options options)
     ::close(fds[0]);
     if (lines.empty() || lines.front().empty()) {
         endProcess(m_server);
-        throw std::runtime_error("Xvfb gave no display number");
+        throw std::runtime_error("the X server gave no display number");
     }
     m_display = ":" + lines.front();
     ::setenv("DISPLAY", m_display.c_str(), 1);
+    if (options.twoMonitors) {
+        run({"xrandr", "--fb", "3840x1080"});
+        run({"xrandr", "--setmonitor", "LEFT", "1920/508x1080/286+0+0", "DUMMY0"});
+        run({"xrandr", "--setmonitor", "RIGHT", "1920/508x1080/286+1920+0", "none"});
+    }
 
     if (options.windowManager) {
         m_clients.push_back(spawnProcess({"openbox", "--sm-disable"},
@@ -406,6 +447,11 @@ void XServer::shutdown()
     if (m_server > 0) {
         endProcess(m_server);
         m_server = -1;
+    }
+    if (!m_xorgFolder.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_xorgFolder, ec);
+        m_xorgFolder.clear();
     }
     if (m_hadDisplay) {
         ::setenv("DISPLAY", m_previousDisplay.c_str(), 1);

@@ -361,3 +361,66 @@ TEST_F(CaptureSourcesTest, ApplicationReaderFollowsTheProcess)
 
 } // namespace
 } // namespace kestio
+
+namespace kestio {
+namespace {
+
+TEST(CaptureSourcesTwoMonitors, WindowsBelongToTheMonitorShowingMostOfThem)
+{
+    XServer::Options options;
+    options.twoMonitors = true;
+    if (!XServer::available(options)) {
+        GTEST_SKIP() << "Xorg with the dummy driver, xrandr or openbox missing";
+    }
+    XServer server(options);
+    const auto left = server.openWindow(spec("Left", 100, 100, 400, 300));
+    const auto right = server.openWindow(spec("Right", 2200, 100, 400, 300));
+    // Straddling the border with equal parts (the frame's decorations are symmetric
+    // horizontally: shift by half the frame's extra width).
+    const auto straddling = server.openWindow(spec("Straddling", 1720, 500, 400, 200));
+    const SourceCatalog catalog = SourceCatalog::loadNow();
+    ASSERT_EQ(catalog.displays.size(), 2u);
+    EXPECT_EQ(catalog.displays[0].name, "LEFT");
+    EXPECT_EQ(catalog.displays[1].frame, Rect(1920, 0, 1920, 1080));
+    EXPECT_EQ(ScreenCaptureSources::mainDisplayID(), catalog.displays[0].id);
+    const auto listed = ScreenCaptureSources::recordingCatalog(catalog);
+    auto displayOf = [&](std::uint32_t id) {
+        for (const auto &w : listed.windows) {
+            if (w.windowID == id) {
+                return w.displayID;
+            }
+        }
+        return 0u;
+    };
+    EXPECT_EQ(displayOf(left.id), catalog.displays[0].id);
+    EXPECT_EQ(displayOf(right.id), catalog.displays[1].id);
+    const Rect frame = find(catalog.windows, straddling.id)->frame;
+    const double onLeft = 1920 - frame.minX();
+    const double onRight = frame.maxX() - 1920;
+    EXPECT_EQ(displayOf(straddling.id),
+              onRight > onLeft ? catalog.displays[1].id : catalog.displays[0].id);
+
+    // A window recorded on the left monitor after it moved right is refused.
+    RecordingSelection s;
+    s.primary = RecordingPrimary::window(left.id);
+    s.displayID = catalog.displays[0].id;
+    EXPECT_NO_THROW(ScreenCaptureSources::resolve(catalog, s));
+    server.run({"xdotool", "windowmove", std::to_string(left.id), "2400", "300"});
+    std::optional<SourceCatalog> moved;
+    for (int i = 0; i < 100; ++i) {
+        moved = SourceCatalog::loadNow();
+        if (find(moved->windows, left.id) && find(moved->windows, left.id)->frame.minX() > 1920) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    try {
+        ScreenCaptureSources::resolve(*moved, s);
+        ADD_FAILURE() << "resolved a window that moved to the other monitor";
+    } catch (const CaptureFailure &failure) {
+        EXPECT_EQ(failure.kind(), CaptureFailureCase::SourceUnavailable);
+    }
+}
+
+} // namespace
+} // namespace kestio

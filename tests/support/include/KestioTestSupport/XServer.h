@@ -24,6 +24,10 @@ public:
         int height = 1080;
         bool windowManager = true;
         bool compositor = false;
+        // Instead of Xvfb (which ignores `xrandr --setmonitor`): Xorg with the dummy driver,
+        // 3840×1080, split into the RandR monitors "LEFT" (0,0) and "RIGHT" (1920,0), each
+        // 1920×1080. Ignores width and height.
+        bool twoMonitors = false;
     };
 
     // One window of kestio_test_window, a separate process so that its owner is not the
@@ -104,6 +108,7 @@ private:
     std::string m_previousDisplay;
     bool m_hadDisplay = false;
     pid_t m_server = -1;
+    std::filesystem::path m_xorgFolder;
     std::vector<pid_t> m_clients;
     std::vector<std::pair<pid_t, int>> m_inputs;
     std::vector<std::uint32_t> m_lastWindows;
