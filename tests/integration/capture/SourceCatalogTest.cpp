@@ -158,6 +158,25 @@ TEST_F(CaptureSourcesTest, CatalogListsOrdinaryWindowsOfOtherProcessesByTitle)
     EXPECT_EQ(listed.windows[0].displayID, catalog.displays[0].id);
 }
 
+TEST_F(CaptureSourcesTest, FramesAreTheOuterRectangleOrTheClientLessItsShadow)
+{
+    const auto decorated = server->openWindow(spec("Decorated", 200, 200, 300, 200));
+    Spec shadowed = spec("Shadowed", 600, 200, 300, 200);
+    shadowed.gtkFrameExtents = "10,12,20,30";
+    const auto csd = server->openWindow(shadowed);
+    const auto snapshot = x11::readSnapshot();
+    ASSERT_TRUE(snapshot);
+    const auto *d = find(snapshot->windows, decorated.id);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->client.size, (Size{300, 200}));
+    EXPECT_TRUE(d->outer.contains(d->client));
+    EXPECT_GT(d->outer.height(), d->client.height()) << "openbox adds a title bar";
+    EXPECT_EQ(d->frame, d->outer);
+    const auto *c = find(snapshot->windows, csd.id);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->frame, Rect(c->client.minX() + 10, c->client.minY() + 20, 278, 150));
+}
+
 TEST_F(CaptureSourcesTest, BundleIdentifiersFollowDesktopFilesThenTheWindowClass)
 {
     struct Case
