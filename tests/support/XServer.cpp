@@ -373,6 +373,10 @@ XServer::~XServer()
 
 void XServer::shutdown()
 {
+    if (m_ownConnection) {
+        xcb_disconnect(static_cast<xcb_connection_t *>(m_ownConnection));
+        m_ownConnection = nullptr;
+    }
     for (auto &[pid, fd] : m_inputs) {
         ::close(fd);
     }
@@ -423,6 +427,9 @@ XServer::Window XServer::openWindow(const WindowSpec &first, const std::vector<W
         if (s.transientFor) {
             args.insert(args.end(), {"--transient", std::to_string(s.transientFor)});
         }
+        if (s.transientForIndex) {
+            args.insert(args.end(), {"--transient", "@" + std::to_string(*s.transientForIndex)});
+        }
         if (s.overrideRedirect) {
             args.push_back("--override");
         }
@@ -463,6 +470,53 @@ XServer::Window XServer::openWindow(const WindowSpec &first, const std::vector<W
         }
     }
     return {p.pid, m_lastWindows.empty() ? 0 : m_lastWindows.front()};
+}
+
+std::uint32_t XServer::openOwnWindow(int x, int y, int width, int height, const std::string &title)
+{
+    if (!m_ownConnection) {
+        m_ownConnection = xcb_connect(m_display.c_str(), nullptr);
+    }
+    auto *c = static_cast<xcb_connection_t *>(m_ownConnection);
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t background = 0x884422;
+    xcb_create_window(c,
+                      XCB_COPY_FROM_PARENT,
+                      w,
+                      screen->root,
+                      static_cast<int16_t>(x),
+                      static_cast<int16_t>(y),
+                      static_cast<uint16_t>(width),
+                      static_cast<uint16_t>(height),
+                      0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual,
+                      XCB_CW_BACK_PIXEL,
+                      &background);
+    xcb_change_property(c,
+                        XCB_PROP_MODE_REPLACE,
+                        w,
+                        XCB_ATOM_WM_NAME,
+                        XCB_ATOM_STRING,
+                        8,
+                        static_cast<uint32_t>(title.size()),
+                        title.data());
+    const uint32_t hints[18] = {1u | 4u, 0, 0, 0, 0};
+    xcb_change_property(c,
+                        XCB_PROP_MODE_REPLACE,
+                        w,
+                        XCB_ATOM_WM_NORMAL_HINTS,
+                        XCB_ATOM_WM_SIZE_HINTS,
+                        32,
+                        18,
+                        hints);
+    xcb_map_window(c, w);
+    xcb_flush(c);
+    if (m_options.windowManager) {
+        waitManaged(w);
+    }
+    return w;
 }
 
 void XServer::stop(pid_t pid)

@@ -197,28 +197,24 @@ int main(int argc, char **argv)
                             32,
                             18,
                             hints);
+        ids.push_back(w);
+        // One at a time, so that the stacking follows the order of the arguments.
         if (s.mapped) {
             xcb_map_window(c, w);
+            xcb_flush(c);
+            for (int tries = 0; tries < 500; ++tries) {
+                auto *r =
+                    xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+                const bool viewable = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+                std::free(r);
+                if (viewable) {
+                    break;
+                }
+                ::usleep(10000);
+            }
         }
-        ids.push_back(w);
     }
     xcb_flush(c);
-
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (!specs[i].mapped) {
-            continue;
-        }
-        for (int tries = 0; tries < 500; ++tries) {
-            auto *r =
-                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, ids[i]), nullptr);
-            const bool viewable = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
-            std::free(r);
-            if (viewable) {
-                break;
-            }
-            ::usleep(10000);
-        }
-    }
     for (xcb_window_t w : ids) {
         std::printf("%u\n", w);
     }

@@ -40,6 +40,8 @@ public:
         std::optional<std::string> type;
         std::optional<double> opacity;
         std::uint32_t transientFor = 0;
+        // WM_TRANSIENT_FOR naming an earlier window of the same openWindow call (0 = the first).
+        std::optional<int> transientForIndex;
         bool overrideRedirect = false;
         bool setPID = true;
         bool mapped = true;
@@ -78,6 +80,9 @@ public:
     Window openWindow(const WindowSpec &spec, const std::vector<WindowSpec> &more = {});
     // The ids of all windows of the last openWindow call, in spec order.
     const std::vector<std::uint32_t> &lastWindows() const { return m_lastWindows; }
+    // Opens a mapped, titled window on a connection of this test process (so owned by
+    // the test, which stands for the studio) and waits until it is managed.
+    std::uint32_t openOwnWindow(int x, int y, int width, int height, const std::string &title);
     // Ends one client started here and waits for it.
     void stop(pid_t pid);
     // Runs a program to its end (xdotool, xprop, …) and gives its standard output.
@@ -98,6 +103,7 @@ private:
     std::vector<pid_t> m_clients;
     std::vector<std::pair<pid_t, int>> m_inputs;
     std::vector<std::uint32_t> m_lastWindows;
+    void *m_ownConnection = nullptr;
 };
 
 // The path of the kestio_test_window helper built beside the tests.
