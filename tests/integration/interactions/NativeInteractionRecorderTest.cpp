@@ -336,6 +336,33 @@ TEST_F(NativeInteractionRecorderTest, ASecondClickWithinFortyMillisecondsCancels
     EXPECT_FALSE(releases[0].focusPoint());
 }
 
+TEST_F(NativeInteractionRecorderTest, AKeyRightAfterSwitchingApplicationsIsDropped)
+{
+    const auto gtk = m_env->openGtkWindow();
+    if (!gtk) {
+        GTEST_SKIP() << "built without GTK 3";
+    }
+    const auto gtkWindow = static_cast<std::uint32_t>(
+        std::strtoul(m_env->x().run({"xdotool", "getactivewindow"}).c_str(), nullptr, 10));
+    InteractionScope scope = windowScope(m_window);
+    scope.windowIDs.insert(gtkWindow);
+    m_recorder = std::make_unique<NativeInteractionRecorder>(scope, true);
+    m_env->xdotool({"windowactivate", "--sync", std::to_string(m_window)});
+    spin(300);
+    m_recorder->start();
+    spin(200);
+    // One xdotool run: the key follows the switch by a few milliseconds.
+    m_env->xdotool({"windowactivate", "--sync", std::to_string(gtkWindow), "key", "q"});
+    spin(400);
+    act({"key", "w"});
+    m_recorder->remove();
+    EXPECT_EQ(labels(), (std::vector<std::string>{"w"}));
+    const auto typing = ofKind(Kind::Typing);
+    ASSERT_EQ(typing.size(), 1u);
+    ASSERT_TRUE(typing[0].focusPoint());
+    EXPECT_TRUE(normalized(gtk->parts.at("entry")).contains(*typing[0].focusPoint()));
+}
+
 TEST_F(NativeInteractionRecorderTest, StartTwiceAndRemoveTwiceAreHarmless)
 {
     m_recorder->start();
