@@ -84,7 +84,12 @@ Spawned spawnProcess(const std::vector<std::string> &args,
     } else {
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     }
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const char *log = std::getenv("KESTIO_TEST_XLOG");
+    posix_spawn_file_actions_addopen(&actions,
+                                     2,
+                                     log ? log : "/dev/null",
+                                     O_WRONLY | O_APPEND | O_CREAT,
+                                     0600);
     if (keepFd >= 0) {
         // dup2 onto itself clears close-on-exec in the child.
         posix_spawn_file_actions_adddup2(&actions, keepFd, keepFd);
@@ -286,7 +291,11 @@ XServer::XServer(Options options)
     ::setenv("DISPLAY", m_display.c_str(), 1);
 
     if (options.windowManager) {
-        m_clients.push_back(spawnProcess({"openbox", "--sm-disable"}, {}, false, false).pid);
+        m_clients.push_back(spawnProcess({"openbox", "--sm-disable"},
+                                         {"XDG_DATA_DIRS=/usr/local/share:/usr/share"},
+                                         false,
+                                         false)
+                                .pid);
         Connection conn(m_display);
         const xcb_atom_t check = conn.atom("_NET_SUPPORTING_WM_CHECK");
         const xcb_atom_t list = conn.atom("_NET_CLIENT_LIST_STACKING");
@@ -308,8 +317,13 @@ XServer::XServer(Options options)
                            && r->type != XCB_ATOM_NONE;
                 },
                 10000)) {
+            int status = 0;
+            const bool ended = ::waitpid(m_clients.back(), &status, WNOHANG) == m_clients.back();
+            const std::string why = "openbox did not start on " + m_display
+                                    + (conn.ok() ? "" : " (no connection)")
+                                    + (ended ? " (exited " + std::to_string(status) + ")" : "");
             shutdown();
-            throw std::runtime_error("openbox did not start");
+            throw std::runtime_error(why);
         }
         // openbox announces itself before it handles map requests: it is ready once it
         // manages a probe window.
@@ -467,6 +481,10 @@ XServer::Window XServer::openWindow(const WindowSpec &first, const std::vector<W
     for (std::size_t i = 0; i < specs.size() && i < m_lastWindows.size(); ++i) {
         if (m_options.windowManager && specs[i].mapped && !specs[i].overrideRedirect) {
             waitManaged(m_lastWindows[i]);
+            const std::string type = specs[i].type.value_or("NORMAL");
+            if ((type == "NORMAL" || type == "DIALOG" || type == "UTILITY") && !specs[i].desktop) {
+                raise(m_lastWindows[i], 2000);
+            }
         }
     }
     return {p.pid, m_lastWindows.empty() ? 0 : m_lastWindows.front()};
@@ -515,6 +533,7 @@ std::uint32_t XServer::openOwnWindow(int x, int y, int width, int height, const 
     xcb_flush(c);
     if (m_options.windowManager) {
         waitManaged(w);
+        raise(w);
     }
     return w;
 }
@@ -558,6 +577,51 @@ bool XServer::waitManaged(std::uint32_t window, int timeoutMs)
         [&] {
             const auto ids = conn.cardinals(conn.root(), list);
             return std::find(ids.begin(), ids.end(), window) != ids.end();
+        },
+        timeoutMs);
+}
+
+bool XServer::raise(std::uint32_t window, int timeoutMs)
+{
+    Connection conn(m_display);
+    const xcb_atom_t active = conn.atom("_NET_ACTIVE_WINDOW");
+    const xcb_atom_t list = conn.atom("_NET_CLIENT_LIST_STACKING");
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = active;
+    message.data.data32[0] = 2; // from a pager: always honoured
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(conn.c,
+                   0,
+                   conn.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(conn.c);
+    const xcb_atom_t transientFor = XCB_ATOM_WM_TRANSIENT_FOR;
+    const xcb_atom_t windowType = conn.atom("_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t normal = conn.atom("_NET_WM_WINDOW_TYPE_NORMAL");
+    const xcb_atom_t dialog = conn.atom("_NET_WM_WINDOW_TYPE_DIALOG");
+    const xcb_atom_t utility = conn.atom("_NET_WM_WINDOW_TYPE_UTILITY");
+    return waitFor(
+        [&] {
+            // Its own transients stay above it.
+            const auto ids = conn.cardinals(conn.root(), list);
+            const auto at = std::find(ids.begin(), ids.end(), window);
+            if (at == ids.end()) {
+                return false;
+            }
+            return std::all_of(at + 1, ids.end(), [&](std::uint32_t above) {
+                const auto parent = conn.cardinals(above, transientFor);
+                if (!parent.empty() && parent.front() == window) {
+                    return true;
+                }
+                // Docks and notifications live in a higher layer.
+                const auto types = conn.cardinals(above, windowType);
+                return !types.empty() && types.front() != normal && types.front() != dialog
+                       && types.front() != utility;
+            });
         },
         timeoutMs);
 }

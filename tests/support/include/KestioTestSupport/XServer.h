@@ -76,7 +76,8 @@ public:
     pid_t spawn(const std::vector<std::string> &args,
                 const std::vector<std::string> &environment = {});
     // Opens a window in a new process and waits until it exists (and is managed, when
-    // mapped under the window manager). Extra windows of the same process: `more`.
+    // mapped under the window manager, then raised in order). Extra windows of the same
+    // process: `more`.
     Window openWindow(const WindowSpec &spec, const std::vector<WindowSpec> &more = {});
     // The ids of all windows of the last openWindow call, in spec order.
     const std::vector<std::uint32_t> &lastWindows() const { return m_lastWindows; }
@@ -89,6 +90,9 @@ public:
     std::string run(const std::vector<std::string> &args);
     // Waits until the window manager manages `window` (it is in _NET_CLIENT_LIST).
     bool waitManaged(std::uint32_t window, int timeoutMs = 5000);
+    // Activates `window` through the window manager (as a pager would) and waits until it
+    // tops the stacking order; openbox puts new windows it does not focus below the focused one.
+    bool raise(std::uint32_t window, int timeoutMs = 5000);
     // Waits until no client list names `window`.
     bool waitGone(std::uint32_t window, int timeoutMs = 5000);
 
