@@ -230,7 +230,8 @@ TEST_F(CaptureSourcesTest, WindowStateReadsTheRealWindowList)
     tiny.overrideRedirect = true; // undecorated: its frame is the 23 by 12 client
     Spec clear = spec("Clear", 600, 400, 100, 50);
     clear.opacity = 0.0;
-    const auto additional = server->openWindow(spec("Extra back", 50, 50, 200, 100), {front, tiny, clear});
+    const auto additional =
+        server->openWindow(spec("Extra back", 50, 50, 200, 100), {front, tiny, clear});
     const auto ids = server->lastWindows();
     // Back, recorded, front: from back to front.
     ASSERT_TRUE(server->raise(recorded.id));
@@ -243,7 +244,8 @@ TEST_F(CaptureSourcesTest, WindowStateReadsTheRealWindowList)
     ASSERT_TRUE(state);
     EXPECT_TRUE(state->sourceExists);
     ASSERT_TRUE(state->selectedWindowFrame);
-    EXPECT_TRUE(state->selectedWindowFrame->contains(Rect(300, 200, 400, 300))) << "the frame holds the client";
+    EXPECT_TRUE(state->selectedWindowFrame->contains(Rect(300, 200, 400, 300)))
+        << "the frame holds the client";
     EXPECT_EQ(state->inFront, std::set<std::uint32_t>{ids[1]});
     EXPECT_TRUE(state->targets.contains(ids[0]));
     EXPECT_TRUE(state->targets.contains(ids[1]));
@@ -251,7 +253,8 @@ TEST_F(CaptureSourcesTest, WindowStateReadsTheRealWindowList)
     EXPECT_FALSE(state->targets.contains(ids[3])) << "opacity 0";
 
     // The recorded window owned by another process is not the recorded window.
-    const auto misowned = CaptureWindowState::read(recorded.id, additional.pid, additional.pid, bounds);
+    const auto misowned =
+        CaptureWindowState::read(recorded.id, additional.pid, additional.pid, bounds);
     ASSERT_TRUE(misowned);
     EXPECT_FALSE(misowned->sourceExists);
 
@@ -262,7 +265,8 @@ TEST_F(CaptureSourcesTest, WindowStateReadsTheRealWindowList)
     EXPECT_FALSE(gone->sourceExists);
     EXPECT_FALSE(gone->selectedWindowFrame);
     EXPECT_TRUE(gone->windowBounds.isNull());
-    EXPECT_TRUE(gone->inFront.contains(ids[0])) << "without the recorded window every counted window is in front";
+    EXPECT_TRUE(gone->inFront.contains(ids[0]))
+        << "without the recorded window every counted window is in front";
 }
 
 TEST_F(CaptureSourcesTest, SingleWindowNormalizerFollowsTheWindow)
