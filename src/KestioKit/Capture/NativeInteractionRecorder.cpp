@@ -187,7 +187,7 @@ struct NativeInteractionRecorder::State : std::enable_shared_from_this<State>
                         now,
                         state->buttonDown,
                         state->buttonDown != pressed,
-                        std::nullopt);
+                        state->primaryDown);
             }
             if (!input->keyEvents()) {
                 keyCounterCheck(now);
@@ -255,13 +255,8 @@ struct NativeInteractionRecorder::State : std::enable_shared_from_this<State>
                 if (!w) {
                     lastClick.reset();
                 } else {
-                    bool primary = false;
-                    if (primaryDown) {
-                        primary = *primaryDown;
-                    } else if (input) {
-                        const auto state = input->queryPointer();
-                        primary = state && state->primaryDown;
-                    }
+                    // The poll passes the left button's state it read.
+                    const bool primary = primaryDown.value_or(false);
                     lastClick = LastClick{w->id, location, primary};
                 }
                 append({time, p, InteractionKind::Click, cursor});
