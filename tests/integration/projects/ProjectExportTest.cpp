@@ -141,6 +141,33 @@ TEST_F(ProjectExportTest, AnEditSavedDuringTheRenderDoesNotChangeIt)
     EXPECT_NE(revisionOf(id), revision);
 }
 
+TEST_F(ProjectExportTest, AFileMadeAtTheNameDuringTheRenderIsKept)
+{
+    TestMovieOptions o;
+    o.seconds = 6;
+    o.toneHz = 440;
+    const RecordingID id = committedFrom(fixtureMovie("long", o), 6);
+    auto exporting = commands().exportProject(id,
+                                              revisionOf(id),
+                                              outside() / "late.mp4",
+                                              GIFPreviewDuration::Five);
+    bool rendering = false;
+    for (int i = 0; i < 2000 && !rendering; ++i) {
+        settle();
+        for (const std::string &name : entriesOf(outside())) {
+            rendering = rendering || name.starts_with(".kestio-");
+        }
+        if (!rendering) {
+            QThread::msleep(2);
+        }
+    }
+    ASSERT_TRUE(rendering);
+    writeFile(outside() / "late.mp4", "someone else's");
+    EXPECT_EQ(failureOf(std::move(exporting)), kOutputExists);
+    EXPECT_EQ(readFile(outside() / "late.mp4"), "someone else's");
+    EXPECT_EQ(outsideEntries(), (std::vector<std::string>{"late.mp4"}));
+}
+
 TEST_F(ProjectExportTest, DamagedFootageIsAnExportFailure)
 {
     const RecordingID id = recordingWithSound();
