@@ -71,7 +71,7 @@ CheckedFootage checkFootage(const std::filesystem::path &from)
     }
     checked.footage.duration = seconds;
     // Linux always has a modification time; the creation time would only stand in for it.
-    checked.footage.recordedAt = fromTimespec(st.st_mtim);
+    checked.footage.recordedAt = documentDate(fromTimespec(st.st_mtim));
     return checked;
 }
 

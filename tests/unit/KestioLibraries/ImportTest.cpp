@@ -102,6 +102,12 @@ TEST_F(ImportTest, MatroskaAndWebMAreFootageTheRendererReads)
         ffmpeg(arguments);
         const RecordingSummary summary = wait(store().importMovie(chosen));
         EXPECT_EQ(summary.name, "clip");
+        // The file's date has nanoseconds; the summary equals what the listing reads back.
+        bool listed = false;
+        for (const RecordingSummary &entry : wait(store().recordings())) {
+            listed = listed || entry == summary;
+        }
+        EXPECT_TRUE(listed);
         const EditProject project = wait(store().project(summary.id));
         const MovieSource source = MovieSource::open(project.take().url);
         ASSERT_EQ(source.videoTracks.size(), 1u);

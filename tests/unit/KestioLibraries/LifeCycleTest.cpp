@@ -92,6 +92,7 @@ TEST_F(LifeCycleTest, CommitWritesTheDocumentsAndReleasesTheFolder)
     EXPECT_EQ(project.take().cues, take.cues);
     EXPECT_EQ(project.edits(), edits);
     EXPECT_EQ(project.summary().recordedAt, draft.startedAt);
+    EXPECT_EQ(wait(store().recordings()).at(0), project.summary());
     for (const char *gone : {".owner", ".session", ".committing"}) {
         EXPECT_FALSE(fs::exists(folder(draft.id) / gone)) << gone;
     }
