@@ -1,5 +1,7 @@
 #include "ProjectsFixture.h"
 
+#include <QThread>
+
 #include <cstdlib>
 
 namespace kestio::test {
@@ -113,16 +115,57 @@ TEST_F(ProjectExportTest, RunsWhileTheStudioHasTheRecordingOpen)
 
 TEST_F(ProjectExportTest, AnEditSavedDuringTheRenderDoesNotChangeIt)
 {
-    const RecordingID id = recordingWithSound();
+    TestMovieOptions o;
+    o.seconds = 6;
+    o.toneHz = 440;
+    const RecordingID id = committedFrom(fixtureMovie("long", o), 6);
     const std::string revision = revisionOf(id);
     auto exporting =
         commands().exportProject(id, revision, outside() / "before.mp4", GIFPreviewDuration::Five);
-    auto editing = commands().edit(id, revision, kCutFirstSecond);
-    EXPECT_EQ(failureOf(std::move(editing)), "none");
+    // The renderer's temporary file shows that the render has begun.
+    bool rendering = false;
+    for (int i = 0; i < 2000 && !rendering; ++i) {
+        settle();
+        for (const std::string &name : entriesOf(outside())) {
+            rendering = rendering || name.starts_with(".kestio-");
+        }
+        if (!rendering) {
+            QThread::msleep(2);
+        }
+    }
+    ASSERT_TRUE(rendering);
+    EXPECT_EQ(failureOf(commands().edit(id, revision, kCutFirstSecond)), "none");
     const ProjectExportInfo info = wait(std::move(exporting));
     EXPECT_EQ(info.revision, revision);
-    EXPECT_NEAR(durationOf(outside() / "before.mp4"), 2, 0.15);
+    EXPECT_NEAR(durationOf(outside() / "before.mp4"), 6, 0.15);
     EXPECT_NE(revisionOf(id), revision);
+}
+
+TEST_F(ProjectExportTest, AFileMadeAtTheNameDuringTheRenderIsKept)
+{
+    TestMovieOptions o;
+    o.seconds = 6;
+    o.toneHz = 440;
+    const RecordingID id = committedFrom(fixtureMovie("long", o), 6);
+    auto exporting = commands().exportProject(id,
+                                              revisionOf(id),
+                                              outside() / "late.mp4",
+                                              GIFPreviewDuration::Five);
+    bool rendering = false;
+    for (int i = 0; i < 2000 && !rendering; ++i) {
+        settle();
+        for (const std::string &name : entriesOf(outside())) {
+            rendering = rendering || name.starts_with(".kestio-");
+        }
+        if (!rendering) {
+            QThread::msleep(2);
+        }
+    }
+    ASSERT_TRUE(rendering);
+    writeFile(outside() / "late.mp4", "someone else's");
+    EXPECT_EQ(failureOf(std::move(exporting)), kOutputExists);
+    EXPECT_EQ(readFile(outside() / "late.mp4"), "someone else's");
+    EXPECT_EQ(outsideEntries(), (std::vector<std::string>{"late.mp4"}));
 }
 
 TEST_F(ProjectExportTest, DamagedFootageIsAnExportFailure)

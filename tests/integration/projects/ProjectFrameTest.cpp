@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 
 namespace kestio::test {
@@ -209,6 +210,27 @@ TEST_F(ProjectFrameTest, AFolderSwappedForALinkMeanwhileReceivesNothing)
     kestio::detail::setRecordingFrameWriteHookForTesting(nullptr);
     EXPECT_EQ(entriesOf(target), std::vector<std::string>{});
     EXPECT_EQ(entriesOf(moved), std::vector<std::string>{});
+}
+
+TEST_F(ProjectFrameTest, AFullDiskIsAPngFailureAndLeavesNoTemporaryFile)
+{
+    const RecordingID id = gridRecording();
+    const auto small = m_base / "small";
+    SmallTmpfs tmpfs(small, "4k");
+    if (!tmpfs.mounted()) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    // Fill every block; a new name still fits, its bytes do not.
+    {
+        std::ofstream filler(small / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        for (int i = 0; i < 4 && filler; ++i) {
+            filler << block;
+        }
+    }
+    EXPECT_EQ(failureOf(commands().frame(id, 0.5, small / "still.png")),
+              failure("output_failed", "无法写入 PNG 文件。"));
+    EXPECT_EQ(entriesOf(small), std::vector<std::string>{"filler"});
 }
 
 TEST_F(ProjectFrameTest, TwoStillsToOneNameGiveOneFile)
