@@ -344,7 +344,7 @@ TEST_F(QuitFixture, TheAlertsCarryTheirTextsAndButtonsInOrder)
     model->prepareToQuit(QuitOrigin::Menu);
     ASSERT_EQ(scripted->alerts.size(), 2U);
     EXPECT_EQ(scripted->alerts[0].message,
-              AppLanguage::current().text("剪辑尚未保存，仍要退出吗？"));
+              QStringLiteral("Your edits have not been saved. Quit anyway?"));
     EXPECT_TRUE(scripted->alerts[0].informativeText.isEmpty());
     EXPECT_EQ(
         scripted->alerts[0].buttons,
