@@ -83,6 +83,16 @@ TEST_F(AgentSessionBridgeTest, ARecordingIsBusyWhileOpenOrBeingOpened)
     wait(std::move(opening));
     EXPECT_TRUE(model->isProjectBusy(first.id));
     EXPECT_FALSE(model->isProjectBusy(second.id));
+
+    // The studio's own open marks its recording the same way.
+    model->showLibrary();
+    library->projectGate.hold();
+    auto studioOpen = model->open(second);
+    settle();
+    EXPECT_TRUE(model->isProjectBusy(second.id));
+    EXPECT_FALSE(model->isProjectBusy(first.id));
+    library->projectGate.release();
+    wait(std::move(studioOpen));
 }
 
 TEST_F(AgentSessionBridgeTest, AnOpenFromTheLibraryEndsInTheEditorWithTheStudioShown)
