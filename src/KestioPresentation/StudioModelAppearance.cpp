@@ -62,8 +62,13 @@ QCoro::Task<void> StudioModel::loadBackgroundImage(std::filesystem::path url,
     const QPointer<StudioModel> self(this);
     std::vector<std::uint8_t> pixels;
     std::exception_ptr failure;
+    // Named, not a temporary of the co_await: GCC 12 destroys such a temporary's captures
+    // twice.
+    auto work = [url] {
+        return BackgroundPhoto::load(url);
+    };
     try {
-        pixels = co_await onThreadPool([url] { return BackgroundPhoto::load(url); });
+        pixels = co_await onThreadPool(std::move(work));
     } catch (...) {
         failure = std::current_exception();
     }
