@@ -1,5 +1,7 @@
 #include "KestioMedia/FramePipeline.h"
 
+#include "KestioMedia/ThreadBudget.h"
+
 #include <algorithm>
 #include <any>
 #include <condition_variable>
@@ -126,6 +128,16 @@ private:
 
 } // namespace
 
+int FramePipeline::framesWithin(std::int64_t frameBytes, int workers)
+{
+    // Sixteen 1080p RGBA frames with their results: what a 1080p export of eight workers
+    // held before, now the bound for every size.
+    constexpr std::int64_t kBytesInFlight = std::int64_t{16} * 1920 * 1080 * 4 * 2;
+    workers = std::max(workers, 1);
+    const std::int64_t fit = kBytesInFlight / std::max<std::int64_t>(frameBytes, 1);
+    return static_cast<int>(std::clamp<std::int64_t>(fit, 2, std::max(2 * workers, 2)));
+}
+
 bool FramePipeline::runErased(std::int64_t count,
                               const std::function<std::any(std::int64_t)> &fetch,
                               const std::function<std::any(std::int64_t, std::any)> &compose,
@@ -137,8 +149,8 @@ bool FramePipeline::runErased(std::int64_t count,
     if (count <= 0) {
         return !stop.stop_requested();
     }
-    const int hardware = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-    const int workers = options.workers > 0 ? options.workers : std::min(hardware, 8);
+    const int workers =
+        options.workers > 0 ? options.workers : std::min(ThreadBudget::availableCores(), 8);
     const int inFlight = options.maxInFlight > 0 ? options.maxInFlight : 2 * workers;
     Stages stages(count, inFlight);
 

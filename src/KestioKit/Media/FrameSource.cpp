@@ -62,6 +62,7 @@ struct FrameSource::Impl
     bool readEnded = false;
     bool decodeEnded = false;
     bool seeked = false;
+    bool firstSinceSeek = false; // current is the first frame decoded after the last seek
     int seeks = 0;
     Ticks seekTarget = 0;
     ffmpeg::Scale scale;
@@ -69,7 +70,10 @@ struct FrameSource::Impl
     std::optional<std::int64_t> convertedPts;
     AVRational timeBase{1, 1};
 
-    Impl(const MovieSource &source, const VideoTrack &videoTrack, PixelLayout pixelLayout)
+    Impl(const MovieSource &source,
+         const VideoTrack &videoTrack,
+         PixelLayout pixelLayout,
+         int decoderThreads)
         : track(videoTrack)
         , layout(pixelLayout)
     {
@@ -82,7 +86,7 @@ struct FrameSource::Impl
                 static_cast<int>(i) == track.streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
         }
         timeBase = input->streams[track.streamIndex]->time_base;
-        decoder = ffmpeg::openDecoder(input.get(), track.streamIndex, 0);
+        decoder = ffmpeg::openDecoder(input.get(), track.streamIndex, decoderThreads);
     }
 
     // Decodes the next frame into `lookahead`; false at the end of the track.
@@ -154,6 +158,7 @@ struct FrameSource::Impl
         readEnded = false;
         decodeEnded = false;
         seeked = true;
+        firstSinceSeek = false;
     }
 
     bool before(const AVFrame *frame, Ticks t) const
@@ -163,9 +168,10 @@ struct FrameSource::Impl
 
     void advance(Ticks t)
     {
-        // A time before the current frame needs a seek, unless the last seek already went
-        // back to it (the first frame then stands in for earlier times).
-        const bool jumpBack = hasCurrent && !before(current.get(), t) && t < seekTarget;
+        // A time before the current frame needs a seek, unless the current frame is the
+        // first after a seek to that time or earlier (it then stands in for earlier times).
+        const bool jumpBack =
+            hasCurrent && !before(current.get(), t) && (t < seekTarget || !firstSinceSeek);
         const bool jumpAhead =
             hasCurrent
             && t - ffmpeg::toTicks(timestampOf(current.get()), timeBase) > kSeekAheadTicks;
@@ -181,6 +187,7 @@ struct FrameSource::Impl
             }
             // The first frame stands in for times before it.
             if (!hasCurrent || before(lookahead.get(), t)) {
+                firstSinceSeek = !hasCurrent;
                 std::swap(current, lookahead);
                 av_frame_unref(lookahead.get());
                 hasCurrent = true;
@@ -252,12 +259,17 @@ struct FrameSource::Impl
     }
 };
 
-FrameSource::FrameSource(const MovieSource &source, const VideoTrack &track, PixelLayout layout)
-    : m_impl(std::make_unique<Impl>(source, track, layout))
+FrameSource::FrameSource(const MovieSource &source,
+                         const VideoTrack &track,
+                         PixelLayout layout,
+                         int decoderThreads)
+    : m_impl(std::make_unique<Impl>(source, track, layout, decoderThreads))
 {}
 
-FrameSource::FrameSource(const MovieComposition &composition, PixelLayout layout)
-    : m_impl(std::make_unique<Impl>(composition.source, composition.video, layout))
+FrameSource::FrameSource(const MovieComposition &composition,
+                         PixelLayout layout,
+                         int decoderThreads)
+    : m_impl(std::make_unique<Impl>(composition.source, composition.video, layout, decoderThreads))
 {
     m_impl->composition = composition;
 }

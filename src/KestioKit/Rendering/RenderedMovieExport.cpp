@@ -13,6 +13,7 @@
 #include <KestioMedia/MediaError.h>
 #include <KestioMedia/MovieSource.h>
 #include <KestioMedia/MovieWriter.h>
+#include <KestioMedia/ThreadBudget.h>
 
 #include <algorithm>
 #include <cctype>
@@ -197,10 +198,20 @@ void RenderedMovie::exportMP4(const std::filesystem::path &path,
     std::optional<MixedAudio> mix;
     const std::int64_t frameCount = asset.outputFrameCount();
     {
+        const ThreadBudget budget = ThreadBudget::forThisProcess();
+        VideoEncoding encoding{c.renderWidth, c.renderHeight};
+        encoding.threads = budget.encoderThreads;
         MovieWriter writer(path,
-                           VideoEncoding{c.renderWidth, c.renderHeight},
+                           encoding,
                            hasAudio ? std::optional<AudioEncoding>(AudioEncoding{}) : std::nullopt);
-        FrameSource source(asset, c.layout);
+        FrameSource source(asset, c.layout, budget.decoderThreads);
+        FramePipeline::Options options;
+        options.workers = budget.composeWorkers;
+        // A source frame in RGBA and its composed 4:2:0 picture.
+        options.maxInFlight = FramePipeline::framesWithin(
+            static_cast<std::int64_t>(asset.video.width) * asset.video.height * 4
+                + static_cast<std::int64_t>(c.renderWidth) * c.renderHeight * 3 / 2,
+            options.workers);
         const std::int64_t samplesPerFrame = kMixSampleRate / kOutputFramesPerSecond;
         std::int64_t audioWritten = 0;
         auto writeAudioUpTo = [&](std::int64_t end, bool wait) {
@@ -243,7 +254,7 @@ void RenderedMovie::exportMP4(const std::filesystem::path &path,
                     progress(static_cast<double>(k + 1) / static_cast<double>(frameCount + 1));
                 }
             },
-            {},
+            options,
             {});
         writeAudioUpTo(std::numeric_limits<std::int64_t>::max(), true);
         writer.finish();

@@ -47,11 +47,23 @@ TEST(FrameSource, PicksTheLastFrameAtOrBeforeATimeAcrossJumps)
         {-5000, 0},                  // before the first frame
         {outputFrameTime(500), 119}, // past the end: the last frame
         {outputFrameTime(60), 60},
+        {outputFrameTime(0), 0}, // back to where the first seek went
     };
     for (const auto &p : picks) {
         SCOPED_TRACE(p.time);
         EXPECT_EQ(codeOf(frames.frameAt(p.time)), p.frame);
     }
+}
+
+TEST(FrameSource, GoesBackToTheStartAfterPlayingOn)
+{
+    const MovieSource source = MovieSource::open(MovieFixtures::plain());
+    FrameSource frames(source, source.videoTracks[0], PixelLayout::Bgra);
+    for (int k = 0; k < 30; k += 3) {
+        frames.frameAt(outputFrameTime(k));
+    }
+    EXPECT_EQ(codeOf(frames.frameAt(outputFrameTime(0))), 0);
+    EXPECT_EQ(codeOf(frames.frameAt(outputFrameTime(1))), 1);
 }
 
 TEST(FrameSource, SeeksOnceForTimesBeforeTheFirstFrame)

@@ -18,8 +18,12 @@ namespace kestio {
 class FrameSource
 {
 public:
-    FrameSource(const MovieSource &source, const VideoTrack &track, PixelLayout layout);
-    FrameSource(const MovieComposition &composition, PixelLayout layout);
+    // decoderThreads 0: the decoder's own choice, one per core.
+    FrameSource(const MovieSource &source,
+                const VideoTrack &track,
+                PixelLayout layout,
+                int decoderThreads = 0);
+    FrameSource(const MovieComposition &composition, PixelLayout layout, int decoderThreads = 0);
     ~FrameSource();
     FrameSource(const FrameSource &) = delete;
     FrameSource &operator=(const FrameSource &) = delete;
