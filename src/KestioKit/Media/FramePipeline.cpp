@@ -31,7 +31,7 @@ public:
     bool waitForRoom(std::int64_t index)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_failed || index - m_delivered < m_maxInFlight; });
+        m_roomMade.wait(lock, [&] { return m_failed || index - m_delivered < m_maxInFlight; });
         return !m_failed;
     }
 
@@ -39,21 +39,21 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_toCompose.emplace_back(index, std::move(frame));
-        m_changed.notify_all();
+        m_fetchedOne.notify_one();
     }
 
     void fetchEnded()
     {
         std::lock_guard lock(m_mutex);
         m_fetchEnded = true;
-        m_changed.notify_all();
+        m_fetchedOne.notify_all();
     }
 
     // Workers: the next frame to compose, or none when the run is over.
     std::optional<std::pair<std::int64_t, std::any>> nextToCompose()
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_failed || !m_toCompose.empty() || m_fetchEnded; });
+        m_fetchedOne.wait(lock, [&] { return m_failed || !m_toCompose.empty() || m_fetchEnded; });
         if (m_failed || m_toCompose.empty()) {
             return std::nullopt;
         }
@@ -65,8 +65,11 @@ public:
     void composed(std::int64_t index, std::any frame)
     {
         std::lock_guard lock(m_mutex);
+        const bool next = index == m_delivered;
         m_done.emplace(index, std::move(frame));
-        m_changed.notify_all();
+        if (next) {
+            m_composedNext.notify_one(); // only the frame due next wakes the caller
+        }
     }
 
     // Caller: the next frame in order, or none after a failure or an early end of fetching.
@@ -86,7 +89,7 @@ public:
             if (stop.stop_requested()) {
                 return std::nullopt;
             }
-            m_changed.wait_for(lock, std::chrono::milliseconds(50));
+            m_composedNext.wait_for(lock, std::chrono::milliseconds(50));
         }
     }
 
@@ -94,7 +97,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         ++m_delivered;
-        m_changed.notify_all();
+        m_roomMade.notify_one();
     }
 
     void fail(std::exception_ptr error)
@@ -104,7 +107,9 @@ public:
             m_error = std::move(error);
         }
         m_failed = true;
-        m_changed.notify_all();
+        m_roomMade.notify_all();
+        m_fetchedOne.notify_all();
+        m_composedNext.notify_all();
     }
 
     std::exception_ptr error()
@@ -115,7 +120,10 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    // One condition per waiter, so a change wakes only the stage it concerns.
+    std::condition_variable m_roomMade;     // the fetch thread
+    std::condition_variable m_fetchedOne;   // the workers
+    std::condition_variable m_composedNext; // the caller
     const std::int64_t m_count;
     const int m_maxInFlight;
     std::deque<std::pair<std::int64_t, std::any>> m_toCompose;

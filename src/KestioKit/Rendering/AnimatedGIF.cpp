@@ -514,14 +514,14 @@ void AnimatedGIF::write(const MovieComposition &asset,
         options.workers);
     FrameSource source(asset, composition.layout, budget.decoderThreads);
     auto fetch = [&](Ticks time) {
-        const VideoFrame *frame = source.outputFrame(time);
-        if (frame == nullptr) {
+        std::optional<DecodedFrame> frame = source.decodedOutputFrame(time);
+        if (!frame) {
             throw MovieError::cannotExportGif(); // the movie ran out of frames
         }
         return *frame;
     };
-    auto draw = [&](const VideoFrame &frame, Ticks time) {
-        VideoFrame drawn = composition.compose(frame, time);
+    auto draw = [&](const DecodedFrame &frame, Ticks time) {
+        VideoFrame drawn = composition.compose(frame.convert(), time);
         if (drawn.width != composition.renderWidth || drawn.height != composition.renderHeight) {
             throw MovieError::cannotExportGif();
         }
@@ -535,12 +535,12 @@ void AnimatedGIF::write(const MovieComposition &asset,
         throw MovieError::cannotExportGif();
     }
     const auto &samples = timing.paletteSamples;
-    const bool sampled = FramePipeline::runWith<VideoFrame, VideoFrame>(
+    const bool sampled = FramePipeline::runWith<DecodedFrame, VideoFrame>(
         static_cast<std::int64_t>(samples.size()),
         [&](std::int64_t k) {
             return fetch(samples[static_cast<std::size_t>(k)] * kTicksPerGifFrame);
         },
-        [&](std::int64_t k, VideoFrame frame) {
+        [&](std::int64_t k, DecodedFrame frame) {
             return opaqueRgba(
                 draw(frame, samples[static_cast<std::size_t>(k)] * kTicksPerGifFrame));
         },
@@ -569,10 +569,10 @@ void AnimatedGIF::write(const MovieComposition &asset,
     histogram.reset();
 
     gif.start(composition.renderWidth, composition.renderHeight, global.colours());
-    const bool complete = FramePipeline::runWith<VideoFrame, IndexedFrame>(
+    const bool complete = FramePipeline::runWith<DecodedFrame, IndexedFrame>(
         timing.frameCount,
         [&](std::int64_t i) { return fetch(i * kTicksPerGifFrame); },
-        [&](std::int64_t i, VideoFrame frame) {
+        [&](std::int64_t i, DecodedFrame frame) {
             return quantize(draw(frame, i * kTicksPerGifFrame), global);
         },
         [&](std::int64_t i, const IndexedFrame &frame) {

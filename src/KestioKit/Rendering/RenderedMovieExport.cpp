@@ -233,18 +233,19 @@ void RenderedMovie::exportMP4(const std::filesystem::path &path,
                 audioWritten = end;
             }
         };
-        FramePipeline::runWith<VideoFrame, YuvPicture>(
+        FramePipeline::runWith<DecodedFrame, YuvPicture>(
             frameCount,
             [&](std::int64_t k) {
-                const VideoFrame *frame = source.outputFrame(outputFrameTime(k));
-                if (frame == nullptr) {
+                std::optional<DecodedFrame> frame = source.decodedOutputFrame(outputFrameTime(k));
+                if (!frame) {
                     throw MovieError::invalidFile();
                 }
                 return *frame;
             },
-            [&](std::int64_t k, VideoFrame frame) {
-                // Converting on the workers keeps the encoder thread free for x264.
-                return YuvPicture::convert(c.compose(frame, outputFrameTime(k)));
+            [&](std::int64_t k, DecodedFrame frame) {
+                // Both conversions run on the workers: the decoding thread only decodes and
+                // the encoder thread only feeds x264.
+                return YuvPicture::convert(c.compose(frame.convert(), outputFrameTime(k)));
             },
             [&](std::int64_t k, const YuvPicture &frame) {
                 check(checkpoint);
