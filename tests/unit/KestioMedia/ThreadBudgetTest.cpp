@@ -56,10 +56,10 @@ TEST(ThreadBudget, SplitsTheCoresBetweenStages)
     const std::vector<Case> cases = {
         {0, 1, 1, 1},
         {1, 1, 1, 1},
-        {2, 1, 1, 1},
-        {4, 1, 2, 2},
-        {8, 2, 3, 5},
-        {15, 2, 6, 9},
+        {2, 1, 1, 2},
+        {4, 1, 2, 3},
+        {8, 2, 3, 7},
+        {15, 2, 6, 12},
         {64, 2, 8, 16},
     };
     for (const auto &c : cases) {
@@ -69,8 +69,9 @@ TEST(ThreadBudget, SplitsTheCoresBetweenStages)
         EXPECT_EQ(b.decoderThreads, c.decoder);
         EXPECT_EQ(b.composeWorkers, c.workers);
         EXPECT_EQ(b.encoderThreads, c.encoder);
-        // Drawing and encoding together never ask for more than the cores, but one each.
-        EXPECT_LE(b.composeWorkers + b.encoderThreads, std::max(b.cores, 2));
+        // The encoder never gets more than the cores, nor the workers more than half.
+        EXPECT_LE(b.encoderThreads, b.cores);
+        EXPECT_LE(b.composeWorkers, std::max(b.cores / 2, 1));
     }
 }
 
@@ -104,7 +105,7 @@ TEST(ThreadBudget, SizesItselfFromTheCpuAffinity)
         int workers;
         int encoder;
     };
-    for (const Case c : {Case{1, 1, 1}, Case{4, 2, 2}}) {
+    for (const Case c : {Case{1, 1, 1}, Case{4, 2, 3}}) {
         SCOPED_TRACE(c.cores);
         PinnedTo pin(c.cores);
         if (!pin.pinned()) {
