@@ -4,9 +4,8 @@ namespace kestio {
 
 std::string MusicLibraryTrack::name() const
 {
-    const std::string file = url.filename().string();
-    const std::size_t dot = file.rfind('.');
-    return dot == std::string::npos ? file : file.substr(0, dot);
+    // A leading dot starts no extension: ".hidden" keeps its whole name.
+    return url.filename().stem().string();
 }
 
 } // namespace kestio

@@ -1,7 +1,6 @@
-#include <cstdio>
+#include <KestioCLI/KestioCLI.h>
 
-int main()
+int main(int argc, char **argv)
 {
-    std::printf("{\"version\":\"%s\"}\n", KESTIO_VERSION);
-    return 0;
+    return kestio::KestioCLI::main(argc, argv);
 }

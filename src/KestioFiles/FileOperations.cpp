@@ -18,14 +18,6 @@ namespace {
 
 detail::Renameat2Function g_renameat2 = nullptr;
 
-int callRenameat2(int from, const char *fromName, int to, const char *toName, unsigned flags)
-{
-    if (g_renameat2 != nullptr) {
-        return g_renameat2(from, fromName, to, toName, flags);
-    }
-    return ::renameat2(from, fromName, to, toName, flags);
-}
-
 UniqueFd openChecked(int directory, const char *name, int flags, unsigned mode, const char *what)
 {
     int fd;
@@ -189,11 +181,11 @@ void renameExclusiveAt(int fromDirectory,
                        int toDirectory,
                        const std::string &toName)
 {
-    if (callRenameat2(fromDirectory,
-                      fromName.c_str(),
-                      toDirectory,
-                      toName.c_str(),
-                      RENAME_NOREPLACE)
+    if (detail::callRenameat2(fromDirectory,
+                              fromName.c_str(),
+                              toDirectory,
+                              toName.c_str(),
+                              RENAME_NOREPLACE)
         == 0) {
         return;
     }
@@ -258,6 +250,14 @@ namespace detail {
 void setRenameat2ForTesting(Renameat2Function function)
 {
     g_renameat2 = function;
+}
+
+int callRenameat2(int from, const char *fromName, int to, const char *toName, unsigned flags)
+{
+    if (g_renameat2 != nullptr) {
+        return g_renameat2(from, fromName, to, toName, flags);
+    }
+    return ::renameat2(from, fromName, to, toName, flags);
 }
 
 } // namespace detail

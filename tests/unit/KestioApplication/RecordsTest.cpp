@@ -277,6 +277,10 @@ TEST(RecordingRecordsTest, MusicTrackNames)
         {"/lib/A/Theme.mp3", "Theme"},
         {"/lib/A/my.song.v2.m4a", "my.song.v2"},
         {"/lib/A/NoDot", "NoDot"},
+        {"/lib/A/.hidden", ".hidden"},
+        {"/lib/A/.hidden.mp3", ".hidden"},
+        {"/lib/A/Song.mp3.mp3", "Song.mp3"},
+        {"/lib/A/trailing.", "trailing"},
     };
     for (const auto &[path, name] : cases) {
         EXPECT_EQ((MusicLibraryTrack{Uuid::random(), path}.name()), name);

@@ -14,7 +14,8 @@ struct MusicLibraryTrack
     // The track's audio file in the library.
     std::filesystem::path url;
 
-    // The file name without the text after its last dot; a name without a dot stays whole.
+    // The file name without its extension, as std::filesystem::path::stem gives it: the
+    // text from the last dot on, unless that dot starts the name (".hidden" stays whole).
     std::string name() const;
 
     friend bool operator==(const MusicLibraryTrack &, const MusicLibraryTrack &) = default;

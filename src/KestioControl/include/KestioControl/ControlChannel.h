@@ -3,8 +3,12 @@
 // Names shared by the studio and the tool on the session bus.
 namespace kestio {
 
-// The studio's bundle identifier: its Info.json carries it and it owns this bus name.
-inline constexpr const char *kStudioBundleIdentifier = "io.kestio.Kestio";
+// The studio's bundle identifier: its Info.json carries it and it owns this bus name. The
+// build sets it once (KESTIO_BUNDLE_IDENTIFIER in CMake) for the bundle and both programs.
+#ifndef KESTIO_BUNDLE_IDENTIFIER
+#error "KESTIO_BUNDLE_IDENTIFIER comes from the build (CMake)"
+#endif
+inline constexpr const char *kStudioBundleIdentifier = KESTIO_BUNDLE_IDENTIFIER;
 
 // The one argument with which the tool launches a studio that does not run yet.
 inline constexpr const char *kCliHostArgument = "--kestio-cli-host";

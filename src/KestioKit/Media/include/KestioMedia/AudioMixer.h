@@ -33,6 +33,22 @@ std::vector<float> decodeAudio(const std::filesystem::path &path,
                                TickRange sourceRange,
                                const std::stop_token &stop = {});
 
+// What proving a file to be playable audio found.
+enum class AudioPlayability {
+    Playable,
+    NotMedia,     // FFmpeg does not recognise the file as media
+    NoAudioTrack, // media without a sound track
+    Undecodable,  // no decoder, or no packet of the track turns into a frame
+    NoDuration,   // the track's length (else the container's) is unknown or zero
+};
+
+// Opens and probes a file as media, takes its first audio track, opens its decoder and
+// decodes until one packet gives a frame, and reads the track's length. Only local files
+// are read (a playlist cannot make FFmpeg open a URL). Throws MediaError only when reading
+// the file fails (EIO, EACCES, ENOENT, ...): a file that is not playable audio is an answer,
+// not a failure.
+AudioPlayability checkPlayableAudio(const std::filesystem::path &path);
+
 // Changes the length of 48 kHz stereo samples by a tempo factor keeping the pitch
 // (libavfilter's atempo, chained below half speed).
 std::vector<float> changeTempo(const std::vector<float> &interleaved, double tempo);
