@@ -13,7 +13,9 @@
 #include <array>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <memory>
+#include <optional>
 
 extern "C" void omp_set_num_threads(int count);
 
@@ -26,6 +28,8 @@ constexpr Ticks kTicksPerGifFrame = kTicksPerSecond / kGifFramesPerSecond;
 constexpr int kMaxColours = 255;
 constexpr GifByteType kTransparent = 255;
 constexpr std::int64_t kPaletteSamples = 32;
+// The sampled frames kept between the passes: all 32 of a 640-pixel GIF.
+constexpr std::int64_t kKeptSampleBytes = std::int64_t{64} << 20;
 
 using Rgb = std::array<std::uint8_t, 3>;
 
@@ -88,7 +92,7 @@ std::unique_ptr<liq_attr, AttrFreer> quantizerSettings()
     return attr;
 }
 
-std::unique_ptr<liq_image, ImageFreer> quantizerImage(liq_attr *attr, VideoFrame &rgba)
+std::unique_ptr<liq_image, ImageFreer> quantizerImage(liq_attr *attr, const VideoFrame &rgba)
 {
     std::unique_ptr<liq_image, ImageFreer> image(
         liq_image_create_rgba(attr, rgba.bytes.data(), rgba.width, rgba.height, 0));
@@ -534,24 +538,33 @@ void AnimatedGIF::write(const MovieComposition &asset,
     if (!histogram) {
         throw MovieError::cannotExportGif();
     }
+    // The sampled frames are drawn once: those that fit kKeptSampleBytes are kept for the
+    // second pass.
     const auto &samples = timing.paletteSamples;
-    const bool sampled = FramePipeline::runWith<DecodedFrame, VideoFrame>(
+    std::map<std::int64_t, std::shared_ptr<const VideoFrame>> kept;
+    std::int64_t keptBytes = 0;
+    using Drawn = std::shared_ptr<const VideoFrame>;
+    const bool sampled = FramePipeline::runWith<DecodedFrame, Drawn>(
         static_cast<std::int64_t>(samples.size()),
         [&](std::int64_t k) {
             return fetch(samples[static_cast<std::size_t>(k)] * kTicksPerGifFrame);
         },
         [&](std::int64_t k, DecodedFrame frame) {
-            return opaqueRgba(
-                draw(frame, samples[static_cast<std::size_t>(k)] * kTicksPerGifFrame));
+            return std::make_shared<const VideoFrame>(
+                opaqueRgba(draw(frame, samples[static_cast<std::size_t>(k)] * kTicksPerGifFrame)));
         },
-        [&](std::int64_t, const VideoFrame &rgba) {
+        [&](std::int64_t k, const Drawn &rgba) {
             if (checkpoint) {
                 checkpoint();
             }
-            VideoFrame pixels = rgba;
-            auto image = quantizerImage(attr.get(), pixels);
+            auto image = quantizerImage(attr.get(), *rgba);
             if (liq_histogram_add_image(histogram.get(), attr.get(), image.get()) != LIQ_OK) {
                 throw MovieError::cannotExportGif();
+            }
+            const auto bytes = static_cast<std::int64_t>(rgba->bytes.size());
+            if (keptBytes + bytes <= kKeptSampleBytes) {
+                kept.emplace(samples[static_cast<std::size_t>(k)], rgba);
+                keptBytes += bytes;
             }
         },
         options,
@@ -569,11 +582,20 @@ void AnimatedGIF::write(const MovieComposition &asset,
     histogram.reset();
 
     gif.start(composition.renderWidth, composition.renderHeight, global.colours());
-    const bool complete = FramePipeline::runWith<DecodedFrame, IndexedFrame>(
+    // A frame kept from the sample needs neither decoding nor drawing.
+    const bool complete = FramePipeline::runWith<std::optional<DecodedFrame>, IndexedFrame>(
         timing.frameCount,
-        [&](std::int64_t i) { return fetch(i * kTicksPerGifFrame); },
-        [&](std::int64_t i, DecodedFrame frame) {
-            return quantize(draw(frame, i * kTicksPerGifFrame), global);
+        [&](std::int64_t i) -> std::optional<DecodedFrame> {
+            if (kept.count(i) != 0) {
+                return std::nullopt;
+            }
+            return fetch(i * kTicksPerGifFrame);
+        },
+        [&](std::int64_t i, std::optional<DecodedFrame> frame) {
+            if (!frame) {
+                return quantize(*kept.at(i), global);
+            }
+            return quantize(draw(*frame, i * kTicksPerGifFrame), global);
         },
         [&](std::int64_t i, const IndexedFrame &frame) {
             if (checkpoint) {
