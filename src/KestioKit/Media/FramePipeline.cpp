@@ -175,18 +175,44 @@ bool FramePipeline::runErased(std::int64_t count,
         }
         stages.fetchEnded();
     });
-    std::vector<std::jthread> pool;
-    pool.reserve(static_cast<std::size_t>(workers));
-    for (int w = 0; w < workers; ++w) {
-        pool.emplace_back([&] {
-            try {
-                while (auto item = stages.nextToCompose()) {
-                    stages.composed(item->first, compose(item->first, std::move(item->second)));
-                }
-            } catch (...) {
-                stages.fail(std::current_exception());
+    auto work = [&] {
+        try {
+            while (auto item = stages.nextToCompose()) {
+                stages.composed(item->first, compose(item->first, std::move(item->second)));
             }
-        });
+        } catch (...) {
+            stages.fail(std::current_exception());
+        }
+    };
+    std::vector<std::jthread> pool;
+    std::mutex endedMutex;
+    std::condition_variable workerEnded;
+    int running = 0;
+    if (options.startWorker) {
+        for (int w = 0; w < workers; ++w) {
+            {
+                std::lock_guard lock(endedMutex);
+                ++running;
+            }
+            try {
+                options.startWorker([&] {
+                    work();
+                    std::lock_guard lock(endedMutex);
+                    --running;
+                    workerEnded.notify_all();
+                });
+            } catch (...) {
+                std::lock_guard lock(endedMutex);
+                --running;
+                stages.fail(std::current_exception());
+                break;
+            }
+        }
+    } else {
+        pool.reserve(static_cast<std::size_t>(workers));
+        for (int w = 0; w < workers; ++w) {
+            pool.emplace_back(work);
+        }
     }
 
     std::int64_t done = 0;
@@ -213,6 +239,10 @@ bool FramePipeline::runErased(std::int64_t count,
     fetcher.join();
     for (auto &thread : pool) {
         thread.join();
+    }
+    {
+        std::unique_lock lock(endedMutex);
+        workerEnded.wait(lock, [&] { return running == 0; });
     }
     if (auto error = stages.error()) {
         std::rethrow_exception(error);

@@ -1,5 +1,6 @@
 #include "KestioRendering/AnimatedGIF.h"
 
+#include "KestioRendering/ComposeThreads.h"
 #include "KestioRendering/MovieError.h"
 
 #include <KestioMedia/FramePipeline.h>
@@ -513,6 +514,7 @@ void AnimatedGIF::write(const MovieComposition &asset,
     const ThreadBudget budget = ThreadBudget::forThisProcess();
     FramePipeline::Options options;
     options.workers = budget.cores;
+    options.startWorker = composeThreads();
     options.maxInFlight = FramePipeline::framesWithin(
         static_cast<std::int64_t>(composition.renderWidth) * composition.renderHeight * 4 * 2,
         options.workers);

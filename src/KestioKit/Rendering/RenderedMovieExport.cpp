@@ -1,4 +1,5 @@
 #include "KestioRendering/AnimatedGIF.h"
+#include "KestioRendering/ComposeThreads.h"
 #include "KestioRendering/MovieError.h"
 #include "KestioRendering/ProjectOutput.h"
 #include "KestioRendering/RenderedMovie.h"
@@ -207,6 +208,7 @@ void RenderedMovie::exportMP4(const std::filesystem::path &path,
         FrameSource source(asset, c.layout, budget.decoderThreads);
         FramePipeline::Options options;
         options.workers = budget.composeWorkers;
+        options.startWorker = composeThreads();
         // A source frame in RGBA and its composed 4:2:0 picture.
         options.maxInFlight = FramePipeline::framesWithin(
             static_cast<std::int64_t>(asset.video.width) * asset.video.height * 4

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -129,6 +132,58 @@ TEST(FramePipeline, HoldsFewerLargeFramesInFlight)
     EXPECT_EQ(FramePipeline::framesWithin(4 * hd, 6), 4); // 4K: a quarter as many
     EXPECT_EQ(FramePipeline::framesWithin(64 * hd, 6), 2);
     EXPECT_EQ(FramePipeline::framesWithin(1, 1), 2);
+}
+
+} // namespace
+} // namespace kestio
+
+namespace kestio {
+namespace {
+
+TEST(FramePipeline, RunsWorkersWhereTheCallerStartsThemAndWaitsForThem)
+{
+    std::atomic<int> started{0};
+    std::atomic<int> ended{0};
+    FramePipeline::Options options{3, 6, {}};
+    options.startWorker = [&](std::function<void()> work) {
+        ++started;
+        // A late start, on a thread the pipeline does not own.
+        std::thread([&ended, work = std::move(work)] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            work();
+            ++ended;
+        }).detach();
+    };
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing);
+        started = 0;
+        ended = 0;
+        std::vector<std::int64_t> delivered;
+        auto run = [&] {
+            return FramePipeline::run(
+                40,
+                [](std::int64_t) { return VideoFrame::allocate(2, 2, PixelLayout::Bgra); },
+                [&](std::int64_t k, VideoFrame f) {
+                    if (failing && k == 7) {
+                        throw std::runtime_error("compose failed");
+                    }
+                    return f;
+                },
+                [&](std::int64_t k, const VideoFrame &) { delivered.push_back(k); },
+                options,
+                {});
+        };
+        if (failing) {
+            EXPECT_THROW(run(), std::runtime_error);
+        } else {
+            EXPECT_TRUE(run());
+            EXPECT_EQ(delivered.size(), 40U);
+        }
+        EXPECT_EQ(started.load(), 3);
+        // Every worker's loop has returned before run() did.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(ended.load(), 3);
+    }
 }
 
 } // namespace

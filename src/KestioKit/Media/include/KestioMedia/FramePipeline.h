@@ -28,6 +28,10 @@ public:
     {
         int workers = 0;     // 0: the cores of the process's CPU affinity, at most 8
         int maxInFlight = 0; // 0: twice the workers
+        // Runs one worker's loop on a thread of the caller's choosing (say, of a pool whose
+        // library then stops spreading its own work over more threads); empty: a thread of
+        // the pipeline's own. run() returns only after every worker's loop has ended.
+        std::function<void(std::function<void()> work)> startWorker = {};
     };
 
     // How many frames of `frameBytes` each (source and result together) fit the memory
