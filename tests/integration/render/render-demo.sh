@@ -80,7 +80,9 @@ probe() { ffprobe -v error -select_streams "$1" -show_entries "stream=$2" -of cs
 frames=$(ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets \
     -of csv=p=0 "$out/demo.mp4")
 [ "$frames" -ge 150 ] || fail "only $frames frames"
-gifsicle --info "$out/demo.gif" | grep -q "75 images" || fail "the GIF does not have 75 frames"
-gifsicle --info "$out/demo.gif" | grep -q "loop forever" || fail "the GIF does not loop"
+# Read whole first: grep -q would stop reading and, under pipefail, fail gifsicle's write.
+info=$(gifsicle --info "$out/demo.gif")
+grep -q "75 images" <<<"$info" || fail "the GIF does not have 75 frames"
+grep -q "loop forever" <<<"$info" || fail "the GIF does not loop"
 ls "$out" | grep -q '^\.kestio-' && fail "a temporary file was left"
 echo "render-demo: $out/demo.mp4 ($frames frames) and $out/demo.gif"
