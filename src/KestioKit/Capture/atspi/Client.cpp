@@ -380,6 +380,41 @@ std::optional<Rect> Client::extents(const ObjectRef &object)
     return reply ? readBox(reply.get()) : std::nullopt;
 }
 
+std::optional<std::string> Client::name(const ObjectRef &object)
+{
+    Message reply = m_impl->get(object, kAccessible, "Name");
+    const char *value = nullptr;
+    if (!reply || sd_bus_message_read(reply.get(), "v", "s", &value) < 0 || !value) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+std::optional<std::map<std::string, std::string>>
+Client::documentAttributes(const ObjectRef &object)
+{
+    Message reply = call(m_impl->bus.get(),
+                         m_impl->method(object, "org.a11y.atspi.Document", "GetAttributes"),
+                         m_impl->timeout);
+    if (!reply || sd_bus_message_enter_container(reply.get(), 'a', "{ss}") < 0) {
+        return std::nullopt;
+    }
+    std::map<std::string, std::string> result;
+    for (;;) {
+        const char *key = nullptr;
+        const char *value = nullptr;
+        const int read = sd_bus_message_read(reply.get(), "{ss}", &key, &value);
+        if (read < 0) {
+            return std::nullopt;
+        }
+        if (read == 0) {
+            break;
+        }
+        result.emplace(key, value);
+    }
+    return result;
+}
+
 std::optional<ObjectRef> Client::accessibleAtPoint(const ObjectRef &object, int x, int y)
 {
     Message request = m_impl->method(object, kComponent, "GetAccessibleAtPoint");
