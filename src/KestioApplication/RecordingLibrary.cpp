@@ -2,7 +2,8 @@
 
 namespace kestio {
 
-QCoro::Task<std::optional<ThumbnailImage>> RecordingLibrary::thumbnail(RecordingSummary)
+QCoro::Task<std::optional<ThumbnailImage>> RecordingLibrary::thumbnail(RecordingSummary,
+                                                                       std::stop_token)
 {
     co_return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -84,7 +85,12 @@ Spawned spawnProcess(const std::vector<std::string> &args,
     } else {
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     }
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const char *log = std::getenv("KESTIO_TEST_XLOG");
+    posix_spawn_file_actions_addopen(&actions,
+                                     2,
+                                     log ? log : "/dev/null",
+                                     O_WRONLY | O_APPEND | O_CREAT,
+                                     0600);
     if (keepFd >= 0) {
         // dup2 onto itself clears close-on-exec in the child.
         posix_spawn_file_actions_adddup2(&actions, keepFd, keepFd);
@@ -230,6 +236,11 @@ bool XServer::available()
 
 bool XServer::available(const Options &options)
 {
+    if (options.twoMonitors
+        && (!executable("Xorg") || !executable("xrandr")
+            || ::access("/usr/lib/xorg/modules/drivers/dummy_drv.so", R_OK) != 0)) {
+        return false;
+    }
     return executable("Xvfb") && (!options.windowManager || executable("openbox"))
            && (!options.compositor || executable("xcompmgr"));
 }
@@ -251,24 +262,54 @@ XServer::XServer(Options options)
     }
     const std::string screen =
         std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
+    std::vector<std::string> command{"Xvfb",
+                                     "-displayfd",
+                                     std::to_string(fds[1]),
+                                     "-screen",
+                                     "0",
+                                     screen,
+                                     "-nolisten",
+                                     "tcp",
+                                     "+extension",
+                                     "Composite",
+                                     "+extension",
+                                     "RANDR"};
+    if (options.twoMonitors) {
+        std::string folder =
+            (std::filesystem::temp_directory_path() / "kestio-xorg-XXXXXX").string();
+        if (!::mkdtemp(folder.data())) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            throw std::runtime_error("cannot make a folder for Xorg");
+        }
+        m_xorgFolder = folder;
+        std::filesystem::create_directory(m_xorgFolder / "conf.d");
+        std::ofstream(m_xorgFolder / "xorg.conf")
+            << "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n  VideoRam "
+               "65536\nEndSection\n"
+               "Section \"Monitor\"\n  Identifier \"monitor\"\n  HorizSync 5.0-1000.0\n  "
+               "VertRefresh 5.0-200.0\n"
+               "EndSection\n"
+               "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  Monitor "
+               "\"monitor\"\n"
+               "  DefaultDepth 24\n  SubSection \"Display\"\n    Depth 24\n    Virtual 3840 1080\n"
+               "  EndSubSection\nEndSection\n";
+        command = {"Xorg",
+                   "-displayfd",
+                   std::to_string(fds[1]),
+                   "-config",
+                   (m_xorgFolder / "xorg.conf").string(),
+                   "-configdir",
+                   (m_xorgFolder / "conf.d").string(),
+                   "-logfile",
+                   (m_xorgFolder / "log").string(),
+                   "-noreset",
+                   "-nolisten",
+                   "tcp"};
+    }
     Spawned server;
     try {
-        server = spawnProcess({"Xvfb",
-                               "-displayfd",
-                               std::to_string(fds[1]),
-                               "-screen",
-                               "0",
-                               screen,
-                               "-nolisten",
-                               "tcp",
-                               "+extension",
-                               "Composite",
-                               "+extension",
-                               "RANDR"},
-                              {},
-                              false,
-                              false,
-                              fds[1]);
+        server = spawnProcess(command, {}, false, false, fds[1]);
     } catch (...) {
         ::close(fds[0]);
         ::close(fds[1]);
@@ -280,13 +321,22 @@ XServer::XServer(Options options)
     ::close(fds[0]);
     if (lines.empty() || lines.front().empty()) {
         endProcess(m_server);
-        throw std::runtime_error("Xvfb gave no display number");
+        throw std::runtime_error("the X server gave no display number");
     }
     m_display = ":" + lines.front();
     ::setenv("DISPLAY", m_display.c_str(), 1);
+    if (options.twoMonitors) {
+        run({"xrandr", "--fb", "3840x1080"});
+        run({"xrandr", "--setmonitor", "LEFT", "1920/508x1080/286+0+0", "DUMMY0"});
+        run({"xrandr", "--setmonitor", "RIGHT", "1920/508x1080/286+1920+0", "none"});
+    }
 
     if (options.windowManager) {
-        m_clients.push_back(spawnProcess({"openbox", "--sm-disable"}, {}, false, false).pid);
+        m_clients.push_back(spawnProcess({"openbox", "--sm-disable"},
+                                         {"XDG_DATA_DIRS=/usr/local/share:/usr/share"},
+                                         false,
+                                         false)
+                                .pid);
         Connection conn(m_display);
         const xcb_atom_t check = conn.atom("_NET_SUPPORTING_WM_CHECK");
         const xcb_atom_t list = conn.atom("_NET_CLIENT_LIST_STACKING");
@@ -308,8 +358,13 @@ XServer::XServer(Options options)
                            && r->type != XCB_ATOM_NONE;
                 },
                 10000)) {
+            int status = 0;
+            const bool ended = ::waitpid(m_clients.back(), &status, WNOHANG) == m_clients.back();
+            const std::string why = "openbox did not start on " + m_display
+                                    + (conn.ok() ? "" : " (no connection)")
+                                    + (ended ? " (exited " + std::to_string(status) + ")" : "");
             shutdown();
-            throw std::runtime_error("openbox did not start");
+            throw std::runtime_error(why);
         }
         // openbox announces itself before it handles map requests: it is ready once it
         // manages a probe window.
@@ -353,7 +408,7 @@ XServer::XServer(Options options)
         m_clients.push_back(spawnProcess({"xcompmgr"}, {}, false, false).pid);
         Connection conn(m_display);
         const xcb_atom_t owner = conn.atom("_NET_WM_CM_S0");
-        waitFor(
+        const bool owned = waitFor(
             [&] {
                 std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> r(
                     xcb_get_selection_owner_reply(conn.c,
@@ -363,6 +418,10 @@ XServer::XServer(Options options)
                 return r && r->owner != XCB_NONE;
             },
             10000);
+        if (!owned) {
+            shutdown();
+            throw std::runtime_error("xcompmgr did not start");
+        }
     }
 }
 
@@ -388,6 +447,11 @@ void XServer::shutdown()
     if (m_server > 0) {
         endProcess(m_server);
         m_server = -1;
+    }
+    if (!m_xorgFolder.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_xorgFolder, ec);
+        m_xorgFolder.clear();
     }
     if (m_hadDisplay) {
         ::setenv("DISPLAY", m_previousDisplay.c_str(), 1);
@@ -467,6 +531,10 @@ XServer::Window XServer::openWindow(const WindowSpec &first, const std::vector<W
     for (std::size_t i = 0; i < specs.size() && i < m_lastWindows.size(); ++i) {
         if (m_options.windowManager && specs[i].mapped && !specs[i].overrideRedirect) {
             waitManaged(m_lastWindows[i]);
+            const std::string type = specs[i].type.value_or("NORMAL");
+            if ((type == "NORMAL" || type == "DIALOG" || type == "UTILITY") && !specs[i].desktop) {
+                raise(m_lastWindows[i], 2000);
+            }
         }
     }
     return {p.pid, m_lastWindows.empty() ? 0 : m_lastWindows.front()};
@@ -515,6 +583,7 @@ std::uint32_t XServer::openOwnWindow(int x, int y, int width, int height, const 
     xcb_flush(c);
     if (m_options.windowManager) {
         waitManaged(w);
+        raise(w);
     }
     return w;
 }
@@ -558,6 +627,51 @@ bool XServer::waitManaged(std::uint32_t window, int timeoutMs)
         [&] {
             const auto ids = conn.cardinals(conn.root(), list);
             return std::find(ids.begin(), ids.end(), window) != ids.end();
+        },
+        timeoutMs);
+}
+
+bool XServer::raise(std::uint32_t window, int timeoutMs)
+{
+    Connection conn(m_display);
+    const xcb_atom_t active = conn.atom("_NET_ACTIVE_WINDOW");
+    const xcb_atom_t list = conn.atom("_NET_CLIENT_LIST_STACKING");
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = active;
+    message.data.data32[0] = 2; // from a pager: always honoured
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(conn.c,
+                   0,
+                   conn.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(conn.c);
+    const xcb_atom_t transientFor = XCB_ATOM_WM_TRANSIENT_FOR;
+    const xcb_atom_t windowType = conn.atom("_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t normal = conn.atom("_NET_WM_WINDOW_TYPE_NORMAL");
+    const xcb_atom_t dialog = conn.atom("_NET_WM_WINDOW_TYPE_DIALOG");
+    const xcb_atom_t utility = conn.atom("_NET_WM_WINDOW_TYPE_UTILITY");
+    return waitFor(
+        [&] {
+            // Its own transients stay above it.
+            const auto ids = conn.cardinals(conn.root(), list);
+            const auto at = std::find(ids.begin(), ids.end(), window);
+            if (at == ids.end()) {
+                return false;
+            }
+            return std::all_of(at + 1, ids.end(), [&](std::uint32_t above) {
+                const auto parent = conn.cardinals(above, transientFor);
+                if (!parent.empty() && parent.front() == window) {
+                    return true;
+                }
+                // Docks and notifications live in a higher layer.
+                const auto types = conn.cardinals(above, windowType);
+                return !types.empty() && types.front() != normal && types.front() != dialog
+                       && types.front() != utility;
+            });
         },
         timeoutMs);
 }

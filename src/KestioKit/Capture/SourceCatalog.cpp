@@ -59,7 +59,7 @@ SourceCatalog SourceCatalog::fromSnapshot(x11::Snapshot snapshot, pid_t own)
     std::map<pid_t, const x11::WindowInfo *> identityWindow;
     std::map<pid_t, bool> onlyNotifications;
     for (const x11::WindowInfo &w : snapshot.windows) {
-        if (w.pid <= 0 || w.desktopElement) {
+        if (w.pid <= 0 || w.desktopElement || !w.onScreen) {
             continue;
         }
         if (!identityWindow.contains(w.pid)) {

@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <string_view>
 
 namespace kestio {
 
@@ -64,6 +65,17 @@ TickRange rangeOf(const AVFormatContext *input, const AVStream *stream)
     return range;
 }
 
+// FFmpeg's picture demuxers: "image2", "image2pipe" and the per-format "<codec>_pipe" ones.
+bool isPictureDemuxer(const AVInputFormat *format)
+{
+    if (format == nullptr || format->name == nullptr) {
+        return false;
+    }
+    const std::string_view name(format->name);
+    return name == "image2" || name == "image2pipe"
+           || (name.size() > 5 && name.substr(name.size() - 5) == "_pipe");
+}
+
 } // namespace
 
 MovieSource MovieSource::open(const std::filesystem::path &path)
@@ -71,6 +83,7 @@ MovieSource MovieSource::open(const std::filesystem::path &path)
     ffmpeg::Input input = ffmpeg::openInput(path.string());
     MovieSource source;
     source.path = path;
+    source.stillPicture = isPictureDemuxer(input->iformat);
     if (input->duration != AV_NOPTS_VALUE && input->duration > 0) {
         source.duration = ffmpeg::toTicks(input->duration, AVRational{1, AV_TIME_BASE});
     }

@@ -28,3 +28,26 @@ TEST(XServerFixture, OpensManagedWindowsOfAnotherProcess)
 
 } // namespace
 } // namespace kestio::test
+
+namespace kestio::test {
+namespace {
+
+TEST(XServerFixture, StartsACompositorWhenAsked)
+{
+    XServer::Options options;
+    options.compositor = true;
+    if (!XServer::available(options)) {
+        GTEST_SKIP() << "Xvfb, openbox or xcompmgr missing";
+    }
+    XServer server(options);
+    const std::string owner = server.run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
+    EXPECT_NE(owner.find("window id"), std::string::npos) << owner;
+    XServer::WindowSpec spec;
+    spec.title = "Composited";
+    spec.opacity = 0.5;
+    const auto window = server.openWindow(spec);
+    EXPECT_TRUE(server.waitManaged(window.id));
+}
+
+} // namespace
+} // namespace kestio::test

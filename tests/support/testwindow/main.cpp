@@ -6,6 +6,7 @@
 // --class INSTANCE,CLASS, --gtk-app ID, --desktop N, --frame-extents L,R,T,B.
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -119,6 +120,7 @@ int main(int argc, char **argv)
     }
     xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_atom_t utf8 = atom("UTF8_STRING");
+    const xcb_atom_t clientList = atom("_NET_CLIENT_LIST");
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
 
@@ -207,7 +209,21 @@ int main(int argc, char **argv)
                     xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
                 const bool viewable = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
                 std::free(r);
-                if (viewable) {
+                // A window put on another desktop is managed but stays unviewable.
+                bool managed = false;
+                if (s.desktop >= 0) {
+                    auto *list = xcb_get_property_reply(
+                        c,
+                        xcb_get_property(c, 0, screen->root, clientList, XCB_ATOM_WINDOW, 0, 65536),
+                        nullptr);
+                    if (list && list->format == 32) {
+                        const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(list));
+                        const int n = xcb_get_property_value_length(list) / 4;
+                        managed = std::find(v, v + n, w) != v + n;
+                    }
+                    std::free(list);
+                }
+                if (viewable || (managed && s.desktop >= 0)) {
                     break;
                 }
                 ::usleep(10000);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,10 @@ public:
 
     // Every complete recording, newest first; may fail with any failure of reading.
     virtual QCoro::Task<std::vector<RecordingSummary>> recordings() = 0;
-    // A still for the recording's card; none when none can be made. Never fails.
-    virtual QCoro::Task<std::optional<ThumbnailImage>> thumbnail(RecordingSummary summary);
+    // A still for the recording's card; none when none can be made or when a stop is
+    // requested before it is ready. Never fails.
+    virtual QCoro::Task<std::optional<ThumbnailImage>> thumbnail(RecordingSummary summary,
+                                                                 std::stop_token stop = {});
     // Opens a recording for editing; may delete files the stored edit decisions no
     // longer reference. Unavailable, UnsupportedVersion, MissingFootage.
     virtual QCoro::Task<EditProject> project(RecordingID id) = 0;
@@ -34,7 +37,8 @@ public:
     virtual QCoro::Task<EditProject> snapshot(RecordingID id);
     // Unavailable, UnsupportedVersion, MissingAsset, CannotSave.
     virtual void save(const EditDecisions &edits, const RecordingID &id) = 0;
-    // An absent name removes it. Unavailable, CannotSave.
+    // An absent name removes it. Unavailable, UnsupportedVersion (a newer edit document
+    // is never overwritten), CannotSave.
     virtual void rename(const RecordingID &id, const std::optional<std::string> &name) = 0;
     // Moves the recording's folder to the Trash. Unavailable, CannotSave.
     virtual void deleteRecording(const RecordingID &id) = 0;

@@ -37,8 +37,9 @@ public:
     virtual QCoro::Task<EditProject>
     commit(RecordingDraft draft, DemoTake take, EditDecisions edits) = 0;
 
-    // Removes the draft's folder with everything written so far, never a recording
-    // whose commit completed. Never fails.
+    // Gives the draft up: its folder goes with everything written so far, never a
+    // recording whose commit completed. A folder whose commit was attempted holds the
+    // captured movie, so it goes to the Trash rather than being deleted. Never fails.
     virtual void discard(const RecordingDraft &draft) noexcept = 0;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// A seam for tests only: replaces the renameat2 call of the exclusive renames and folder moves so
-// their fallbacks can be driven on a file system that supports RENAME_NOREPLACE. Set it
+// Seams for tests only. One replaces the renameat2 call of the exclusive renames and folder
+// moves so their fallbacks can be driven on a file system that supports RENAME_NOREPLACE. Set it
 // before the code under test runs and restore it afterwards (pass nullptr for the real
 // call); it is not synchronized.
 namespace kestio::files::detail {
@@ -12,5 +12,10 @@ void setRenameat2ForTesting(Renameat2Function function);
 
 // renameat2, or the function set above: every exclusive rename and folder move goes through it.
 int callRenameat2(int from, const char *fromName, int to, const char *toName, unsigned flags);
+
+// Called by publishExclusiveAt between its check of the temporary name and the link, so a
+// test can swap the name at the worst moment; nullptr for none.
+using PublishHook = void (*)();
+void setBeforePublishLinkForTesting(PublishHook hook);
 
 } // namespace kestio::files::detail

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <system_error>
@@ -93,22 +94,24 @@ DesktopEntry parse(const fs::path &file)
     return entry;
 }
 
-const DesktopIndex &index()
+// The index is shared read-only; a rebuild replaces it, so readers on other threads keep
+// the one they hold.
+std::shared_ptr<const DesktopIndex> index()
 {
     static std::mutex mutex;
-    static DesktopIndex cached;
-    static bool built = false;
+    static std::shared_ptr<const DesktopIndex> cached;
     std::lock_guard lock(mutex);
     const auto folders = applicationFolders();
     std::vector<std::pair<std::string, std::int64_t>> stamps;
     for (const fs::path &f : folders) {
         stamps.emplace_back(f.string(), stamp(f));
     }
-    if (built && stamps == cached.stamps) {
+    if (cached && stamps == cached->stamps) {
         return cached;
     }
-    DesktopIndex fresh;
-    fresh.stamps = stamps;
+    auto fresh = std::make_shared<DesktopIndex>();
+    DesktopIndex &building = *fresh;
+    building.stamps = stamps;
     for (const fs::path &folder : folders) {
         std::error_code ec;
         for (auto it = fs::recursive_directory_iterator(folder, ec);
@@ -120,15 +123,14 @@ const DesktopIndex &index()
             std::string id = fs::relative(it->path(), folder, ec).string();
             id = id.substr(0, id.size() - 8);
             std::replace(id.begin(), id.end(), '/', '-');
-            if (fresh.byID.contains(id)) {
+            if (building.byID.contains(id)) {
                 continue;
             }
-            fresh.byID.emplace(id, parse(it->path()));
-            fresh.order.push_back(id);
+            building.byID.emplace(id, parse(it->path()));
+            building.order.push_back(id);
         }
     }
     cached = std::move(fresh);
-    built = true;
     return cached;
 }
 
@@ -157,7 +159,8 @@ std::string commandName(pid_t pid)
 
 ApplicationIdentity identify(pid_t pid, const WindowInfo &window)
 {
-    const DesktopIndex &desktop = index();
+    const auto shared = index();
+    const DesktopIndex &desktop = *shared;
     std::optional<std::string> fileID;
     if (window.desktopFileID) {
         std::string id = *window.desktopFileID;

@@ -234,11 +234,13 @@ collect(XConnection &x, xcb_window_t w, Cookies &k, std::optional<uint32_t> curr
                                     topGeometry->height + 2 * topGeometry->border_width)
                              : info.client;
     info.frame = info.outer;
+    // A client-decorated window draws its own shadow inside the client: the extents are
+    // measured from the client's edges (the manager leaves such a window undecorated).
     if (const auto e = cardinals(extents.get()); e.size() == 4) {
-        const double width = info.outer.width() - e[0] - e[1];
-        const double height = info.outer.height() - e[2] - e[3];
+        const double width = info.client.width() - e[0] - e[1];
+        const double height = info.client.height() - e[2] - e[3];
         if (width > 0 && height > 0) {
-            info.frame = Rect(info.outer.minX() + e[0], info.outer.minY() + e[2], width, height);
+            info.frame = Rect(info.client.minX() + e[0], info.client.minY() + e[2], width, height);
         }
     }
 

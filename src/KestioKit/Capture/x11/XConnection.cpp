@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 
+#include <poll.h>
+
 namespace kestio::x11 {
 
 XConnection::~XConnection()
@@ -97,6 +99,15 @@ XConnection *threadConnection()
     thread_local std::unique_ptr<XConnection> conn;
     const char *display = std::getenv("DISPLAY");
     const std::string wanted = display ? display : "";
+    if (conn) {
+        // A server that went away shows only once its socket is read.
+        pollfd p{xcb_get_file_descriptor(conn->c), POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(conn->c)) {
+                std::free(event);
+            }
+        }
+    }
     if (conn && (conn->display != wanted || xcb_connection_has_error(conn->c))) {
         conn.reset();
     }

@@ -24,6 +24,10 @@ public:
         int height = 1080;
         bool windowManager = true;
         bool compositor = false;
+        // Instead of Xvfb (which ignores `xrandr --setmonitor`): Xorg with the dummy driver,
+        // 3840×1080, split into the RandR monitors "LEFT" (0,0) and "RIGHT" (1920,0), each
+        // 1920×1080. Ignores width and height.
+        bool twoMonitors = false;
     };
 
     // One window of kestio_test_window, a separate process so that its owner is not the
@@ -76,7 +80,8 @@ public:
     pid_t spawn(const std::vector<std::string> &args,
                 const std::vector<std::string> &environment = {});
     // Opens a window in a new process and waits until it exists (and is managed, when
-    // mapped under the window manager). Extra windows of the same process: `more`.
+    // mapped under the window manager, then raised in order). Extra windows of the same
+    // process: `more`.
     Window openWindow(const WindowSpec &spec, const std::vector<WindowSpec> &more = {});
     // The ids of all windows of the last openWindow call, in spec order.
     const std::vector<std::uint32_t> &lastWindows() const { return m_lastWindows; }
@@ -89,6 +94,9 @@ public:
     std::string run(const std::vector<std::string> &args);
     // Waits until the window manager manages `window` (it is in _NET_CLIENT_LIST).
     bool waitManaged(std::uint32_t window, int timeoutMs = 5000);
+    // Activates `window` through the window manager (as a pager would) and waits until it
+    // tops the stacking order; openbox puts new windows it does not focus below the focused one.
+    bool raise(std::uint32_t window, int timeoutMs = 5000);
     // Waits until no client list names `window`.
     bool waitGone(std::uint32_t window, int timeoutMs = 5000);
 
@@ -100,6 +108,7 @@ private:
     std::string m_previousDisplay;
     bool m_hadDisplay = false;
     pid_t m_server = -1;
+    std::filesystem::path m_xorgFolder;
     std::vector<pid_t> m_clients;
     std::vector<std::pair<pid_t, int>> m_inputs;
     std::vector<std::uint32_t> m_lastWindows;

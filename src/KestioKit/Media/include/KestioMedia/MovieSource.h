@@ -44,6 +44,9 @@ struct MovieSource
     std::vector<VideoTrack> videoTracks;
     std::vector<AudioTrack> audioTracks;
     Ticks duration = 0; // the container's length
+    // Read by an image demuxer (PNG, JPEG, …): a picture, however FFmpeg times it, is
+    // no footage.
+    bool stillPicture = false;
 
     // Opens and probes the file; throws MediaError when it is not a readable movie.
     static MovieSource open(const std::filesystem::path &path);

@@ -1,0 +1,131 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>Kestio</name>
+    <message>
+        <source>无法导出 GIF 动图。</source>
+        <translation>The GIF could not be exported.</translation>
+    </message>
+    <message>
+        <source>已录的画面会保存到本地。</source>
+        <translation>The footage recorded so far will be saved.</translation>
+    </message>
+    <message>
+        <source>不保存并退出</source>
+        <translation>Quit Without Saving</translation>
+    </message>
+    <message>
+        <source>录制意外中断，已保留此前录到的画面。</source>
+        <translation>The recording was interrupted. The footage recorded until then was kept.</translation>
+    </message>
+    <message>
+        <source>当前录制状态无法执行此操作。</source>
+        <translation>This can&apos;t be done in the current recording state.</translation>
+    </message>
+    <message>
+        <source>无法读取这段视频，或它没有画面。</source>
+        <translation>This video cannot be read, or it has no picture.</translation>
+    </message>
+    <message>
+        <source>结束录制并退出？</source>
+        <translation>Stop recording and quit?</translation>
+    </message>
+    <message>
+        <source>当前素材无法编码成 MP4。</source>
+        <translation>This footage can&apos;t be encoded as MP4.</translation>
+    </message>
+    <message>
+        <source>这条录制的素材文件缺失或无法读取，无法打开。</source>
+        <translation>This recording&apos;s footage is missing or unreadable, so it cannot be opened.</translation>
+    </message>
+    <message>
+        <source>剪辑进度未能保存到本地。请检查可用磁盘空间。</source>
+        <translation>Your edits could not be saved. Check the available disk space.</translation>
+    </message>
+    <message>
+        <source>录制 · %@</source>
+        <translation>Recording · %@</translation>
+    </message>
+    <message>
+        <source>显示器 %@</source>
+        <translation>Display %@</translation>
+    </message>
+    <message>
+        <source>剪辑尚未保存，仍要退出吗？</source>
+        <translation>Your edits have not been saved. Quit anyway?</translation>
+    </message>
+    <message>
+        <source>导出的视频文件不完整。请重新导出。</source>
+        <translation>The exported video file is incomplete. Please export again.</translation>
+    </message>
+    <message>
+        <source>没有找到这条录制。</source>
+        <translation>This recording could not be found.</translation>
+    </message>
+    <message>
+        <source>这条录制由更新版本的 Kestio 保存，请升级应用后再打开。</source>
+        <translation>This recording was saved by a newer version of Kestio. Update Kestio to open it.</translation>
+    </message>
+    <message>
+        <source>使用图片</source>
+        <translation>Use Image</translation>
+    </message>
+    <message>
+        <source>使用音乐</source>
+        <translation>Use Music</translation>
+    </message>
+    <message>
+        <source>剪辑工作台</source>
+        <translation>Editing Workbench</translation>
+    </message>
+    <message>
+        <source>继续使用 Kestio</source>
+        <translation>Keep Using Kestio</translation>
+    </message>
+    <message>
+        <source>选择显示器</source>
+        <translation>Choose a Display</translation>
+    </message>
+    <message>
+        <source>请将成片另存为新文件，以保留原始录屏。</source>
+        <translation>Save the finished video as a new file to keep the original recording.</translation>
+    </message>
+    <message>
+        <source>选择录制窗口</source>
+        <translation>Choose a Window</translation>
+    </message>
+    <message>
+        <source>选择录制应用</source>
+        <translation>Choose an Application</translation>
+    </message>
+    <message>
+        <source>整屏</source>
+        <translation>Entire Screen</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Application</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>窗口</source>
+        <translation>Window</translation>
+    </message>
+    <message>
+        <source>这条录制使用的背景图片文件缺失。</source>
+        <translation>The background image this recording uses is missing.</translation>
+    </message>
+    <message>
+        <source>取消导出并退出？</source>
+        <translation>Cancel the export and quit?</translation>
+    </message>
+</context>
+</TS>

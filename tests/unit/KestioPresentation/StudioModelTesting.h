@@ -1,0 +1,155 @@
+#pragma once
+
+#include "StudioModelProbe.h"
+
+#include <KestioApplication/RecordingLibraryError.h>
+#include <KestioApplication/RecordingWorkflow.h>
+#include <KestioPresentation/AppLanguage.h>
+#include <KestioPresentation/StudioModel.h>
+#include <KestioTestSupport/EventLoop.h>
+#include <KestioTestSupport/FakeLibraries.h>
+#include <KestioTestSupport/FakeRecording.h>
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace kestio {
+
+namespace test {
+
+class FakeStudioShell : public StudioShell
+{
+public:
+    void hideStudio() override { ++hides; }
+    void unhideStudio() override { ++unhides; }
+    void activateStudio() override { ++activations; }
+    int runAlert(const StudioAlert &alert) override
+    {
+        alerts.push_back(alert);
+        return alertAnswer;
+    }
+    std::vector<std::filesystem::path> runOpenPanel(const StudioOpenPanel &panel) override
+    {
+        panels.push_back(panel);
+        return chosen;
+    }
+    std::uint32_t mainDisplayID() override { return mainDisplay; }
+
+    int hides = 0;
+    int unhides = 0;
+    int activations = 0;
+    int alertAnswer = 0;
+    std::vector<StudioAlert> alerts;
+    std::vector<StudioOpenPanel> panels;
+    std::vector<std::filesystem::path> chosen;
+    std::uint32_t mainDisplay = 1;
+};
+
+class FakePreviewPlayer : public PreviewPlayer
+{
+public:
+    void pause() override { ++pauses; }
+    void removeObserver(Observer observer) override { removed.insert(observer); }
+
+    int pauses = 0;
+    std::set<Observer> removed;
+};
+
+// The sound probe: answers per movie, each movie behind its own gate.
+struct FakeSoundProbe
+{
+    std::map<std::filesystem::path, bool> answers;
+    std::map<std::filesystem::path, FakeGate> gates;
+    std::vector<std::filesystem::path> asked;
+
+    StudioModel::SoundProbe function()
+    {
+        return [this](std::filesystem::path url) -> QCoro::Task<bool> {
+            asked.push_back(url);
+            co_await gates[url].pass();
+            co_return answers[url];
+        };
+    }
+};
+
+// A controller over the fakes and the real workflow over its fakes.
+class StudioFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AppLanguage::setTranslationsFolder(QStringLiteral(KESTIO_TRANSLATIONS_DIR));
+        useLanguage(QStringLiteral("zh-Hans"));
+        makeModel();
+    }
+
+    void TearDown() override
+    {
+        model.reset();
+        settle();
+        QSettings(QStringLiteral("Kestio"), QStringLiteral("Kestio"))
+            .remove(QString::fromUtf8(AppLanguage::preferenceKey));
+    }
+
+    static void useLanguage(const QString &rawValue)
+    {
+        QSettings settings(QStringLiteral("Kestio"), QStringLiteral("Kestio"));
+        settings.setValue(QString::fromUtf8(AppLanguage::preferenceKey), rawValue);
+        settings.sync();
+    }
+
+    void makeModel()
+    {
+        model = std::make_unique<StudioModel>(
+            workflow,
+            library,
+            music,
+            [](std::filesystem::path, std::filesystem::path folder)
+                -> QCoro::Task<std::filesystem::path> { co_return folder / "copy.m4a"; },
+            [](RecordingSelection) -> QCoro::Task<QImage> { co_return QImage(); },
+            [](DemoTake, EditTimeline) -> QCoro::Task<MoviePreview> { co_return MoviePreview{}; },
+            [this](bool prompt) {
+                inputAsked.push_back(prompt);
+                return true;
+            },
+            [this](bool prompt) {
+                accessibilityAsked.push_back(prompt);
+                return true;
+            },
+            shell,
+            sound.function());
+        probe = std::make_unique<StudioModelProbe>(*model);
+    }
+
+    // Opens the recording in the editor through the library screen.
+    void openInEditor(const RecordingSummary &summary)
+    {
+        wait(model->open(summary));
+        settle();
+        ASSERT_EQ(model->stage(), StudioModel::Stage::Editing);
+    }
+
+    CallLog log;
+    std::shared_ptr<FakeRecordingSources> sources = std::make_shared<FakeRecordingSources>(&log);
+    std::shared_ptr<FakeRecordingWorkspace> workspace =
+        std::make_shared<FakeRecordingWorkspace>(&log);
+    std::shared_ptr<RecordingWorkflow> workflow = RecordingWorkflow::create(sources, workspace);
+    std::shared_ptr<FakeRecordingLibrary> library = std::make_shared<FakeRecordingLibrary>();
+    std::shared_ptr<FakeMusicLibrary> music = std::make_shared<FakeMusicLibrary>();
+    std::shared_ptr<FakeStudioShell> shell = std::make_shared<FakeStudioShell>();
+    FakeSoundProbe sound;
+    std::vector<bool> inputAsked;
+    std::vector<bool> accessibilityAsked;
+    std::unique_ptr<StudioModel> model;
+    std::unique_ptr<StudioModelProbe> probe;
+};
+
+} // namespace test
+} // namespace kestio
