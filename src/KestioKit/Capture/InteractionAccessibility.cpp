@@ -319,6 +319,10 @@ atspi::Client *InteractionAccessibility::client()
         m_opened = true;
         m_client = atspi::Client::open(m_timeout);
     }
+    // Focus events queue up between queries; read them so the queue stays short.
+    if (m_client) {
+        m_client->readEvents();
+    }
     return m_client.get();
 }
 

@@ -187,7 +187,7 @@ struct NativeInteractionRecorder::State : std::enable_shared_from_this<State>
                         now,
                         state->buttonDown,
                         state->buttonDown != pressed,
-                        std::nullopt);
+                        state->primaryDown);
             }
             if (!input->keyEvents()) {
                 keyCounterCheck(now);
@@ -255,13 +255,8 @@ struct NativeInteractionRecorder::State : std::enable_shared_from_this<State>
                 if (!w) {
                     lastClick.reset();
                 } else {
-                    bool primary = false;
-                    if (primaryDown) {
-                        primary = *primaryDown;
-                    } else if (input) {
-                        const auto state = input->queryPointer();
-                        primary = state && state->primaryDown;
-                    }
+                    // The poll passes the left button's state it read.
+                    const bool primary = primaryDown.value_or(false);
                     lastClick = LastClick{w->id, location, primary};
                 }
                 append({time, p, InteractionKind::Click, cursor});
@@ -664,11 +659,13 @@ RecordedInteractions &NativeInteractionRecorder::evidence()
 double NativeInteractionRecorder::uptimeForServerTime(double nowUptime,
                                                       std::uint32_t serverMilliseconds)
 {
-    const auto nowMilliseconds =
-        static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::llround(nowUptime * 1000)));
-    // Signed, so a server a millisecond ahead of the local rounding is not 49 days old.
-    const auto age = static_cast<std::int32_t>(nowMilliseconds - serverMilliseconds);
-    return nowUptime - age / 1000.0;
+    // Whole milliseconds on both sides, so equal server times give equal uptimes however
+    // far apart they are handled: a press and release in one millisecond stay in order.
+    const auto nowMilliseconds = static_cast<std::int64_t>(std::floor(nowUptime * 1000));
+    // Signed, so a server a millisecond ahead of the local clock is not 49 days old.
+    const auto age =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(nowMilliseconds) - serverMilliseconds);
+    return static_cast<double>(nowMilliseconds - age) / 1000.0;
 }
 
 } // namespace kestio

@@ -24,12 +24,16 @@ XServer::Options desktop()
     return options;
 }
 
-std::filesystem::path runtimeFolder(const TempDir &folder)
+// A runtime folder of the test's own, and settings in memory: the launcher keeps
+// IsEnabled in GSettings, which would otherwise be the user's, shared by every test.
+const std::filesystem::path &isolate(const TempDir &folder)
 {
     const auto path = folder.path() / "runtime";
     std::filesystem::create_directories(path);
     ::chmod(path.c_str(), 0700);
-    return path;
+    ::setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    return folder.path();
 }
 
 } // namespace
@@ -42,7 +46,8 @@ bool AccessibilityEnvironment::available()
 
 AccessibilityEnvironment::AccessibilityEnvironment()
     : m_previousRuntime(std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "")
-    , m_bus((::setenv("XDG_RUNTIME_DIR", runtimeFolder(m_folder).c_str(), 1), m_folder.path()))
+    , m_previousBackend(std::getenv("GSETTINGS_BACKEND") ? std::getenv("GSETTINGS_BACKEND") : "")
+    , m_bus(isolate(m_folder))
     , m_x(desktop())
 {
     m_x.spawn({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"});
@@ -56,6 +61,15 @@ AccessibilityEnvironment::AccessibilityEnvironment()
                                              "org.a11y.Bus",
                                              "GetAddress"});
         if (address.rfind("s \"", 0) == 0) {
+            m_x.run({"busctl",
+                     "--user",
+                     "set-property",
+                     "org.a11y.Bus",
+                     "/org/a11y/bus",
+                     "org.a11y.Status",
+                     "IsEnabled",
+                     "b",
+                     "true"});
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -65,6 +79,11 @@ AccessibilityEnvironment::AccessibilityEnvironment()
 
 AccessibilityEnvironment::~AccessibilityEnvironment()
 {
+    if (m_previousBackend.empty()) {
+        ::unsetenv("GSETTINGS_BACKEND");
+    } else {
+        ::setenv("GSETTINGS_BACKEND", m_previousBackend.c_str(), 1);
+    }
     if (m_previousRuntime.empty()) {
         ::unsetenv("XDG_RUNTIME_DIR");
     } else {

@@ -57,6 +57,34 @@ TEST_F(InteractionAccessibilityTest, PermissionsOnlyCheckWithoutPrompt)
     EXPECT_TRUE(RecordingInteractionAccess::accessibilityPermission()(true));
 }
 
+TEST_F(InteractionAccessibilityTest, AskingEnablesTheBusOnlyAndCheckingNeverAsks)
+{
+    const auto property = [this](const char *name) {
+        return m_env->x().run({"busctl",
+                               "--user",
+                               "get-property",
+                               "org.a11y.Bus",
+                               "/org/a11y/bus",
+                               "org.a11y.Status",
+                               name});
+    };
+    m_env->x().run({"busctl",
+                    "--user",
+                    "set-property",
+                    "org.a11y.Bus",
+                    "/org/a11y/bus",
+                    "org.a11y.Status",
+                    "IsEnabled",
+                    "b",
+                    "false"});
+    const std::string screenReader = property("ScreenReaderEnabled");
+    EXPECT_FALSE(RecordingInteractionAccess::accessibilityPermission()(false));
+    EXPECT_EQ(property("IsEnabled"), "b false\n");
+    EXPECT_TRUE(RecordingInteractionAccess::accessibilityPermission()(true));
+    EXPECT_EQ(property("IsEnabled"), "b true\n");
+    EXPECT_EQ(property("ScreenReaderEnabled"), screenReader);
+}
+
 TEST_F(InteractionAccessibilityTest, CaretOfTheFocusedLineEdit)
 {
     const auto focus = focusWhen([](const auto &f) { return f.caretPoint.has_value(); });

@@ -270,6 +270,99 @@ TEST_F(NativeInteractionRecorderTest, PasswordFieldMakesNoSamplesAndNoCaret)
     EXPECT_TRUE(m_recorder->evidence().cues.empty());
 }
 
+TEST_F(NativeInteractionRecorderTest, CaretMovesAndAltLettersType)
+{
+    m_recorder->start();
+    spin(200);
+    act({"key", "ctrl+Right"}); // moves the caret shown in the line edit
+    act({"key", "alt+x"});
+    act({"key", "super+k"});
+    spin(100);
+    m_recorder->remove();
+    const auto typing = ofKind(Kind::Typing);
+    ASSERT_EQ(typing.size(), 2u);
+    EXPECT_TRUE(typing[0].focusPoint());
+    EXPECT_EQ(labels(), (std::vector<std::string>{"⌃→", "⌥X", "⌘K"}));
+}
+
+TEST_F(NativeInteractionRecorderTest, ClicksOnControlsShowTheHand)
+{
+    const Rect button = m_qt.parts.at("button");
+    moveTo({button.minX() + 150, button.midY()});
+    m_recorder->start();
+    spin(150);
+    act({"click", "1"});
+    spin(100);
+    m_recorder->remove();
+    const auto clicks = ofKind(Kind::Click);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].cursor(), DemoCursorShape::Hand);
+    const auto releases = ofKind(Kind::Release);
+    ASSERT_EQ(releases.size(), 1u);
+    EXPECT_FALSE(releases[0].focusPoint());
+}
+
+TEST_F(NativeInteractionRecorderTest, DesktopClickInADisplayRecordingLooksForNoCaret)
+{
+    InteractionScope display = windowScope(0);
+    display.windowIDs.clear();
+    display.wholeDisplay = true;
+    m_recorder = std::make_unique<NativeInteractionRecorder>(display, true);
+    moveTo({1200, 760});
+    m_recorder->start();
+    spin(150);
+    act({"click", "1"});
+    spin(150);
+    m_recorder->remove();
+    ASSERT_EQ(ofKind(Kind::Click).size(), 1u);
+    const auto releases = ofKind(Kind::Release);
+    ASSERT_EQ(releases.size(), 1u);
+    EXPECT_FALSE(releases[0].focusPoint());
+    EXPECT_TRUE(m_recorder->evidence().unresolvedCarets.empty());
+}
+
+TEST_F(NativeInteractionRecorderTest, ASecondClickWithinFortyMillisecondsCancelsTheCaretCheck)
+{
+    const Rect edit = m_qt.parts.at("edit");
+    moveTo({edit.minX() + 30, edit.midY()});
+    m_recorder->start();
+    spin(150);
+    // A double click: the second press comes well within 40 ms of the first release.
+    act({"click", "--repeat", "2", "--delay", "5", "1"});
+    spin(150);
+    m_recorder->remove();
+    const auto releases = ofKind(Kind::Release);
+    ASSERT_EQ(releases.size(), 2u);
+    EXPECT_FALSE(releases[0].focusPoint());
+}
+
+TEST_F(NativeInteractionRecorderTest, AKeyRightAfterSwitchingApplicationsIsDropped)
+{
+    const auto gtk = m_env->openGtkWindow();
+    if (!gtk) {
+        GTEST_SKIP() << "built without GTK 3";
+    }
+    const auto gtkWindow = static_cast<std::uint32_t>(
+        std::strtoul(m_env->x().run({"xdotool", "getactivewindow"}).c_str(), nullptr, 10));
+    InteractionScope scope = windowScope(m_window);
+    scope.windowIDs.insert(gtkWindow);
+    m_recorder = std::make_unique<NativeInteractionRecorder>(scope, true);
+    m_env->xdotool({"windowactivate", "--sync", std::to_string(m_window)});
+    spin(300);
+    m_recorder->start();
+    spin(200);
+    // One xdotool run: the key follows the switch by a few milliseconds.
+    m_env->xdotool({"windowactivate", "--sync", std::to_string(gtkWindow), "key", "q"});
+    spin(400);
+    act({"key", "w"});
+    m_recorder->remove();
+    EXPECT_EQ(labels(), (std::vector<std::string>{"w"}));
+    const auto typing = ofKind(Kind::Typing);
+    ASSERT_EQ(typing.size(), 1u);
+    ASSERT_TRUE(typing[0].focusPoint());
+    EXPECT_TRUE(normalized(gtk->parts.at("entry")).contains(*typing[0].focusPoint()));
+}
+
 TEST_F(NativeInteractionRecorderTest, StartTwiceAndRemoveTwiceAreHarmless)
 {
     m_recorder->start();

@@ -191,3 +191,49 @@ TEST(RecordedCaretLocator, CancelledSearchGivesNone)
 
 } // namespace
 } // namespace kestio
+
+namespace kestio {
+namespace {
+
+// An MJPEG movie at 20 frames per second whose frame at 0.35 s has its JPEG headers wiped:
+// the decoder refuses it and the search goes on with the frames around it.
+TEST(RecordedCaretLocator, UndecodableFrameInTheMiddleIsSkipped)
+{
+    test::TempDir folder;
+    const auto movie = folder / "m.avi";
+    const test::ProgramResult made = test::runProgram(
+        {"ffmpeg",
+         "-v",
+         "error",
+         "-y",
+         "-f",
+         "lavfi",
+         "-i",
+         "color=white:s=320x240:r=20:d=2,drawbox=x=100:y=50:w=2:h=18:color=black:t=fill:"
+         "enable='gte(mod(t,0.3),0.15)'",
+         "-c:v",
+         "mjpeg",
+         "-q:v",
+         "2",
+         movie.string()});
+    ASSERT_EQ(made.exitCode, 0);
+    std::string bytes = test::readFile(movie);
+    std::vector<std::size_t> starts;
+    for (std::size_t at = bytes.find("\xff\xd8\xff"); at != std::string::npos;
+         at = bytes.find("\xff\xd8\xff", at + 3)) {
+        starts.push_back(at);
+    }
+    ASSERT_GE(starts.size(), 8u);
+    std::fill_n(bytes.begin() + std::ptrdiff_t(starts[7]), 300, '\0');
+    test::writeFile(movie, bytes);
+
+    RecordedCaretLocator locator(movie);
+    const std::optional<Point> caret = locator.caret(kField, 0.05, 5);
+    ASSERT_TRUE(caret);
+    EXPECT_DOUBLE_EQ(caret->x, kCentre.x);
+    EXPECT_DOUBLE_EQ(caret->y, kCentre.y);
+    EXPECT_EQ(locator.framesRead(), 11);
+}
+
+} // namespace
+} // namespace kestio

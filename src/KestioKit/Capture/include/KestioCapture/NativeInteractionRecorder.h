@@ -12,7 +12,7 @@
 // comes from XInput 2 raw events (nothing is grabbed) and a 1/30 s poll; carets, fields
 // and cursor shapes from the accessibility bus. Samples carry CLOCK_MONOTONIC seconds.
 // Main thread only. Owns its Listeners (the event sources of the running recording: poll
-// timer, X input connection, pending settle checks), which release() ends.
+// timer, X input connection, pending settle checks), which remove() ends.
 namespace kestio {
 
 class NativeInteractionRecorder
