@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -162,7 +163,7 @@ struct Search
             return std::nullopt;
         }
         --budget;
-        const std::optional<std::uint32_t> role = client.rawRole(element);
+        const std::optional<std::uint32_t> role = roleOf(element);
         if (!role) {
             return std::nullopt;
         }
@@ -170,16 +171,16 @@ struct Search
             webArea(element, scrollArea.value_or(element));
             return found;
         }
-        if (std::find(kContainerRoles.begin(), kContainerRoles.end(), *role)
-            == kContainerRoles.end()) {
+        if (!isContainer(*role)) {
             return std::nullopt;
         }
         const std::optional<atspi::ObjectRef> inner =
             *role == kRoleScrollPane ? std::optional(element) : scrollArea;
-        const auto children = client.children(element);
+        const auto children = childrenOf(element);
         if (!children) {
             return std::nullopt;
         }
+        prefetch(*children);
         for (const atspi::ObjectRef &child : *children) {
             if (child.isNull()) {
                 continue;
@@ -191,17 +192,83 @@ struct Search
         return std::nullopt;
     }
 
+    static bool isContainer(std::uint32_t role)
+    {
+        return std::find(kContainerRoles.begin(), kContainerRoles.end(), role)
+               != kContainerRoles.end();
+    }
+
+    using Key = std::pair<std::string, std::string>;
+    static Key key(const atspi::ObjectRef &e) { return {e.bus, e.path}; }
+
+    std::optional<std::uint32_t> roleOf(const atspi::ObjectRef &element)
+    {
+        if (const auto it = roles.find(key(element)); it != roles.end()) {
+            return it->second;
+        }
+        ++calls;
+        return roles[key(element)] = client.rawRole(element);
+    }
+
+    std::optional<std::vector<atspi::ObjectRef>> childrenOf(const atspi::ObjectRef &element)
+    {
+        if (const auto it = childLists.find(key(element)); it != childLists.end()) {
+            return it->second;
+        }
+        ++calls;
+        return childLists[key(element)] = client.children(element);
+    }
+
+    // The walk asks one element at a time; asking the next level's roles and child lists
+    // in two batches saves a round trip per element. Decisions stay the walk's own, and no
+    // more elements are asked about than the budget could still visit.
+    void prefetch(const std::vector<atspi::ObjectRef> &children)
+    {
+        std::vector<atspi::ObjectRef> unknown;
+        for (const atspi::ObjectRef &child : children) {
+            if (int(unknown.size()) >= budget) {
+                break;
+            }
+            if (!child.isNull() && !roles.contains(key(child))) {
+                unknown.push_back(child);
+            }
+        }
+        if (unknown.size() < 2) {
+            return;
+        }
+        calls += int(unknown.size());
+        const auto answers = client.rawRoles(unknown);
+        std::vector<atspi::ObjectRef> containers;
+        for (std::size_t i = 0; i < unknown.size() && i < answers.size(); ++i) {
+            roles[key(unknown[i])] = answers[i];
+            if (answers[i] && isContainer(*answers[i])) {
+                containers.push_back(unknown[i]);
+            }
+        }
+        if (containers.empty()) {
+            return;
+        }
+        calls += int(containers.size());
+        const auto lists = client.childrenOf(containers);
+        for (std::size_t i = 0; i < containers.size() && i < lists.size(); ++i) {
+            childLists[key(containers[i])] = lists[i];
+        }
+    }
+
     // Another engine may report extents for a hidden tab, so only a showing one counts.
     void webArea(const atspi::ObjectRef &element, const atspi::ObjectRef &candidate)
     {
+        ++calls;
         const std::optional<atspi::StateSet> states = client.states(element);
         if (!states || !states->has(atspi::State::Showing)) {
             return;
         }
+        ++calls;
         const std::optional<Rect> part = visiblePart(client, candidate, windowFrame);
         if (!part) {
             return;
         }
+        calls += documentAddress ? 1 : 0;
         if (documentAddress && address(client, element) == documentAddress) {
             found = candidate;
             return;
@@ -214,16 +281,21 @@ struct Search
     }
 
     std::optional<atspi::ObjectRef> found;
+    int calls = 0;
+    std::map<Key, std::optional<std::uint32_t>> roles;
+    std::map<Key, std::optional<std::vector<atspi::ObjectRef>>> childLists;
 };
 
-std::optional<atspi::ObjectRef>
-findPage(atspi::Client &client, const atspi::ObjectRef &window, const Rect &windowFrame)
+std::optional<atspi::ObjectRef> findPage(atspi::Client &client,
+                                         const atspi::ObjectRef &window,
+                                         const Rect &windowFrame,
+                                         BrowserViewport::SearchCost &cost)
 {
-    Search search{client, windowFrame, address(client, window), kElementBudget, 0, {}, {}};
-    if (auto result = search.search(window, std::nullopt)) {
-        return result;
-    }
-    return search.best;
+    Search
+        search{client, windowFrame, address(client, window), kElementBudget, 0, {}, {}, 1, {}, {}};
+    std::optional<atspi::ObjectRef> result = search.search(window, std::nullopt);
+    cost = {kElementBudget - search.budget, search.calls};
+    return result ? result : search.best;
 }
 
 std::unique_ptr<atspi::Client> openClient()
@@ -245,6 +317,7 @@ struct BrowserViewport::Impl
     double nextSearch = 0;
     std::unique_ptr<atspi::Client> client;
     std::thread::id clientThread;
+    SearchCost lastSearch;
 };
 
 BrowserViewport::BrowserViewport(std::unique_ptr<Impl> impl)
@@ -349,9 +422,15 @@ std::optional<Rect> BrowserViewport::frame(const Rect &windowFrame)
     if (now < d.nextSearch) {
         return std::nullopt;
     }
-    d.page = findPage(*d.client, d.window, windowFrame);
+    d.page = findPage(*d.client, d.window, windowFrame, d.lastSearch);
     d.nextSearch = d.page ? 0 : now + kRetryInterval;
     return d.page ? visiblePart(*d.client, *d.page, windowFrame) : std::nullopt;
+}
+
+BrowserViewport::SearchCost BrowserViewport::lastSearch()
+{
+    const std::lock_guard guard(m_impl->lock);
+    return m_impl->lastSearch;
 }
 
 } // namespace kestio

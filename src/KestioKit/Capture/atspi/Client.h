@@ -91,6 +91,13 @@ public:
     std::optional<std::vector<ObjectRef>> children(const ObjectRef &object);
     // Screen coordinates.
     std::optional<Rect> extents(const ObjectRef &object);
+    // The same as rawRole and children for many objects at once: every request is sent
+    // before the first answer is read, so a batch costs about one round trip. Each request
+    // has the call time-out; the focus events that arrive meanwhile are read.
+    std::vector<std::optional<std::uint32_t>> rawRoles(const std::vector<ObjectRef> &objects);
+    std::vector<std::optional<std::vector<ObjectRef>>>
+    childrenOf(const std::vector<ObjectRef> &objects);
+
     // Accessible.Name.
     std::optional<std::string> name(const ObjectRef &object);
     // Document.GetAttributes.

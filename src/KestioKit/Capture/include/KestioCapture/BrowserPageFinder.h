@@ -31,6 +31,14 @@ public:
     // several threads are served one after another.
     std::optional<Rect> frame(const Rect &windowFrame);
 
+    // What the last search cost: elements visited and accessibility calls made.
+    struct SearchCost
+    {
+        int elements = 0;
+        int calls = 0;
+    };
+    SearchCost lastSearch();
+
     // A listed identifier, or one followed by "." and more, in any letter case.
     static bool isBrowser(const std::string &bundleIdentifier);
 
