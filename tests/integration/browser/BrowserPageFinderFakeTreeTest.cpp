@@ -175,6 +175,31 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  Rect(100, 150, 800, 550),
                  {}},
+        TreeCase{
+            "Gecko's shape: the chrome document's address, tabs in scroll panes",
+            [](FakeAccessibleTree &fake) {
+                // As firefox-esr 153 shows it: the window's own document is the browser
+                // chrome, web areas report no extents, hidden tabs are not showing.
+                fake.set("/f",
+                         frame({"/t", "/p"},
+                               kTitle,
+                               kWindow,
+                               {{"DocURL", "chrome://browser/content/browser.xhtml"}}));
+                fake.set("/t", container(role::toolBar, {}, Rect(100, 100, 800, 44)));
+                fake.set("/p", container(role::panel, {"/s1", "/s2"}, Rect(100, 185, 800, 515)));
+                for (const char *tab : {"1", "2"}) {
+                    const std::string n = tab;
+                    fake.set("/s" + n,
+                             container(role::scrollPane, {"/i" + n}, Rect(100, 185, 800, 515)));
+                    fake.set("/i" + n,
+                             container(role::internalFrame, {"/d" + n}, Rect(100, 185, 800, 515)));
+                    Node d = web(Rect(-1, -1, -1, -1), std::nullopt, n == "1");
+                    d.document = std::map<std::string, std::string>{{"DocURL", "file:///p"}};
+                    fake.set("/d" + n, d);
+                }
+            },
+            Rect(100, 185, 800, 515),
+            {}},
         TreeCase{"a web area under a tool bar is never found",
                  [](FakeAccessibleTree &fake) {
                      fake.set("/f", frame({"/t"}));

@@ -68,6 +68,7 @@ private:
 namespace role {
 inline constexpr std::uint32_t application = 75;
 inline constexpr std::uint32_t frame = 23;
+inline constexpr std::uint32_t internalFrame = 28;
 inline constexpr std::uint32_t panel = 39;
 inline constexpr std::uint32_t scrollPane = 49;
 inline constexpr std::uint32_t toolBar = 63;
