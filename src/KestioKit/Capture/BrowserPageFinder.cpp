@@ -403,12 +403,18 @@ std::optional<Rect> BrowserViewport::frame(const Rect &windowFrame)
 {
     Impl &d = *m_impl;
     const std::lock_guard guard(d.lock);
-    // A connection belongs to the thread that opened it.
+    const double now = x11::uptimeSeconds();
+    // A connection belongs to the thread that opened it. Opening may wait for the bus
+    // launcher, so a failed attempt waits for the retry interval like a failed search.
     if (!d.client || d.clientThread != std::this_thread::get_id()) {
+        if (now < d.nextSearch) {
+            return std::nullopt;
+        }
         d.client = atspi::Client::open(kCallTimeout);
         d.clientThread = std::this_thread::get_id();
     }
     if (!d.client) {
+        d.nextSearch = now + kRetryInterval;
         return std::nullopt;
     }
     // Nothing here reads events; drop what arrived so the connection's queue stays short.
@@ -418,7 +424,6 @@ std::optional<Rect> BrowserViewport::frame(const Rect &windowFrame)
             return part;
         }
     }
-    const double now = x11::uptimeSeconds();
     if (now < d.nextSearch) {
         return std::nullopt;
     }
