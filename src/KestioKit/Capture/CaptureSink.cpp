@@ -54,7 +54,9 @@ YuvPicture convertSliced(const QImage &image)
         frame.layout = PixelLayout::Bgra;
         frame.bytes.resize(static_cast<std::size_t>(frame.stride) * rows);
         for (int y = 0; y < rows; ++y) {
-            std::memcpy(frame.row(y), image.constScanLine(top + y), static_cast<std::size_t>(width) * 4);
+            std::memcpy(frame.row(y),
+                        image.constScanLine(top + y),
+                        static_cast<std::size_t>(width) * 4);
         }
         return YuvPicture::convert(frame);
     };
@@ -309,8 +311,10 @@ std::shared_ptr<CaptureSink> CaptureSink::create(std::filesystem::path url,
     state->file = files::createExclusiveAt(state->folder.get(), url.filename().string());
     state->identity = files::identityOf(state->file.get());
     try {
-        state->encoder = std::make_unique<CaptureEncoder>(
-            "/proc/self/fd/" + std::to_string(state->file.get()), width, height);
+        state->encoder =
+            std::make_unique<CaptureEncoder>("/proc/self/fd/" + std::to_string(state->file.get()),
+                                             width,
+                                             height);
     } catch (...) {
         if (files::lookupAt(state->folder.get(), url.filename().string()) == state->identity) {
             ::unlinkat(state->folder.get(), url.filename().c_str(), 0);
@@ -458,8 +462,8 @@ QCoro::Task<DemoTake> CaptureSink::finish(double endUptime)
             }
             const double close = state->closedUptime.value_or(endUptime);
             const double elapsed = close - *state->firstUptime;
-            const double tail = static_cast<double>(state->lastPts + frameUnits)
-                                / CaptureEncoder::timeScale;
+            const double tail =
+                static_cast<double>(state->lastPts + frameUnits) / CaptureEncoder::timeScale;
             Closing c;
             c.end = std::llround(std::max(elapsed, tail) * CaptureEncoder::timeScale);
             c.end = std::max(c.end, state->lastPts + 1);

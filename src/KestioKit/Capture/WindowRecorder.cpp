@@ -30,8 +30,8 @@ QCoro::Task<void> WindowRecorder::start(const CaptureSelection &selectionRef,
         m_starting = false;
         fail(CaptureFailureCase::SourceUnavailable);
     }
-    std::shared_ptr<void> browser = selection.makeBrowserMetadata ? selection.makeBrowserMetadata()
-                                                                  : nullptr;
+    std::shared_ptr<void> browser =
+        selection.makeBrowserMetadata ? selection.makeBrowserMetadata() : nullptr;
     std::shared_ptr<CaptureSink> sink;
     try {
         sink = CaptureSink::create(url,
@@ -44,8 +44,8 @@ QCoro::Task<void> WindowRecorder::start(const CaptureSelection &selectionRef,
         m_starting = false;
         throw;
     }
-    auto primary = std::make_shared<CaptureStream>(selection.primary,
-                                                   selection.configuration(false));
+    auto primary =
+        std::make_shared<CaptureStream>(selection.primary, selection.configuration(false));
     sink->setPrimaryStream(primary.get());
     std::vector<std::shared_ptr<CaptureStream>> order;
     if (selection.secondary) {
@@ -151,8 +151,8 @@ QCoro::Task<QImage> WindowRecorder::preview(CaptureSelection selection)
     auto primaryShot = CaptureStream::screenshot(selection.primary, selection.configuration(false));
     QImage target;
     if (selection.secondary) {
-        auto secondaryShot = CaptureStream::screenshot(*selection.secondary,
-                                                       selection.configuration(true));
+        auto secondaryShot =
+            CaptureStream::screenshot(*selection.secondary, selection.configuration(true));
         target = co_await secondaryShot;
         if (target.isNull()) {
             co_await primaryShot; // abandoned, but its job still holds this frame's values

@@ -135,8 +135,8 @@ MovieWriter::MovieWriter(const std::filesystem::path &path,
     v->width = videoSettings.width + (videoSettings.width & 1);
     v->height = videoSettings.height + (videoSettings.height & 1);
     v->pix_fmt = AV_PIX_FMT_YUV420P;
-    v->time_base = videoSettings.timeScale > 0 ? AVRational{1, videoSettings.timeScale}
-                                               : AVRational{1, 30};
+    v->time_base =
+        videoSettings.timeScale > 0 ? AVRational{1, videoSettings.timeScale} : AVRational{1, 30};
     v->framerate = AVRational{30, 1};
     v->sample_aspect_ratio = AVRational{1, 1};
     v->color_primaries = AVCOL_PRI_BT709;

@@ -39,9 +39,9 @@ struct CaptureStream::Engine
         const bool changed = e->compositor->pollChanges();
         if (e->compositor->broken()) {
             e->running = false;
-            e->output->streamStopped(e->stream,
-                                     std::make_exception_ptr(
-                                         CaptureFailure(CaptureFailureCase::SourceUnavailable)));
+            e->output->streamStopped(
+                e->stream,
+                std::make_exception_ptr(CaptureFailure(CaptureFailureCase::SourceUnavailable)));
             return;
         }
         if (!changed && !e->first) {
@@ -85,23 +85,20 @@ QCoro::Task<void> CaptureStream::startCapture()
     engine->output = m_output.get();
     engine->stream = this;
     engine->queue = m_queue;
-    const double interval = m_configuration.minimumFrameInterval > 0
-                                ? m_configuration.minimumFrameInterval
-                                : 1.0 / 30;
+    const double interval =
+        m_configuration.minimumFrameInterval > 0 ? m_configuration.minimumFrameInterval : 1.0 / 30;
     engine->interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(interval));
     m_engine = engine;
     // Named first: a temporary awaitable capturing a shared_ptr is freed twice by GCC 12.
-    auto open = onSerialQueue(*m_queue,
-                              [engine, filter = m_filter, configuration = m_configuration] {
-                                  engine->compositor =
-                                      std::make_unique<x11::WindowCompositor>(filter,
-                                                                              configuration);
-                                  engine->running = true;
-                                  engine->next = std::chrono::steady_clock::now();
-                                  std::weak_ptr<Engine> weak = engine;
-                                  engine->queue->post([weak] { Engine::tick(weak); });
-                              });
+    auto open =
+        onSerialQueue(*m_queue, [engine, filter = m_filter, configuration = m_configuration] {
+            engine->compositor = std::make_unique<x11::WindowCompositor>(filter, configuration);
+            engine->running = true;
+            engine->next = std::chrono::steady_clock::now();
+            std::weak_ptr<Engine> weak = engine;
+            engine->queue->post([weak] { Engine::tick(weak); });
+        });
     co_await open;
 }
 

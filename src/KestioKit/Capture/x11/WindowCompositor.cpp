@@ -200,8 +200,8 @@ struct WindowCompositor::Impl
         readFormats();
 
         xcb_composite_redirect_subwindows(c, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY
-                                   | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        const std::uint32_t mask =
+            XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
         rootDamage = xcb_generate_id(c);
         xcb_damage_create(c, rootDamage, root, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
@@ -213,7 +213,11 @@ struct WindowCompositor::Impl
         width = std::max(configuration.width, 2);
         height = std::max(configuration.height, 2);
         canvas = xcb_generate_id(c);
-        xcb_create_pixmap(c, 32, canvas, root, static_cast<std::uint16_t>(width),
+        xcb_create_pixmap(c,
+                          32,
+                          canvas,
+                          root,
+                          static_cast<std::uint16_t>(width),
                           static_cast<std::uint16_t>(height));
         canvasPicture = xcb_generate_id(c);
         xcb_render_create_picture(c, canvasPicture, canvas, argbFormat, 0, nullptr);
@@ -292,8 +296,8 @@ struct WindowCompositor::Impl
                 const auto *d = reinterpret_cast<xcb_damage_notify_event_t *>(e);
                 xcb_damage_subtract(c, d->damage, XCB_NONE, XCB_NONE);
                 if (d->damage == rootDamage) {
-                    changed = changed
-                              || filter.kind == ContentFilter::Kind::DisplayExcludingApplications;
+                    changed =
+                        changed || filter.kind == ContentFilter::Kind::DisplayExcludingApplications;
                 } else {
                     for (const auto &[w, t] : tops) {
                         if (t.damage == d->damage && drawn.contains(w)) {
@@ -346,8 +350,8 @@ struct WindowCompositor::Impl
                 tops.erase(old);
             }
             const bool viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
-            const bool resized = t.width != g->width || t.height != g->height
-                                 || t.border != g->border_width;
+            const bool resized =
+                t.width != g->width || t.height != g->height || t.border != g->border_width;
             if (t.named && (resized || !viewable || !t.viewable)) {
                 release(t);
             }
@@ -444,8 +448,8 @@ struct WindowCompositor::Impl
     }
 
     // The pop-ups and transients over `base` that belong with the windows of `pids`/`ids`.
-    bool isChild(xcb_window_t w, const std::set<pid_t> &pids,
-                 const std::set<std::uint32_t> &ids) const
+    bool
+    isChild(xcb_window_t w, const std::set<pid_t> &pids, const std::set<std::uint32_t> &ids) const
     {
         const Owner *o = ownerOf(w);
         if (!o) {
@@ -583,7 +587,9 @@ struct WindowCompositor::Impl
     void background()
     {
         const xcb_render_color_t black{0, 0, 0, 0xffff};
-        const xcb_rectangle_t all{0, 0, static_cast<std::uint16_t>(width),
+        const xcb_rectangle_t all{0,
+                                  0,
+                                  static_cast<std::uint16_t>(width),
                                   static_cast<std::uint16_t>(height)};
         if (filter.kind != ContentFilter::Kind::DisplayExcludingApplications) {
             const xcb_render_color_t clear{0, 0, 0, 0};
@@ -595,7 +601,9 @@ struct WindowCompositor::Impl
             return;
         }
         Reply<xcb_get_property_reply_t> p(xcb_get_property_reply(
-            c, xcb_get_property(c, 0, root, rootPixmapAtom, XCB_ATOM_PIXMAP, 0, 1), nullptr));
+            c,
+            xcb_get_property(c, 0, root, rootPixmapAtom, XCB_ATOM_PIXMAP, 0, 1),
+            nullptr));
         if (!p || xcb_get_property_value_length(p.get()) < 4) {
             return;
         }
@@ -612,10 +620,19 @@ struct WindowCompositor::Impl
             std::free(error);
             return;
         }
-        xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, picture, XCB_NONE, canvasPicture,
+        xcb_render_composite(c,
+                             XCB_RENDER_PICT_OP_SRC,
+                             picture,
+                             XCB_NONE,
+                             canvasPicture,
                              static_cast<std::int16_t>(filter.displayFrame.minX()),
-                             static_cast<std::int16_t>(filter.displayFrame.minY()), 0, 0, 0, 0,
-                             static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
+                             static_cast<std::int16_t>(filter.displayFrame.minY()),
+                             0,
+                             0,
+                             0,
+                             0,
+                             static_cast<std::uint16_t>(width),
+                             static_cast<std::uint16_t>(height));
         xcb_render_free_picture(c, picture);
     }
 
@@ -638,8 +655,12 @@ struct WindowCompositor::Impl
         }
         t.picture = xcb_generate_id(c);
         const std::uint32_t values[] = {XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS};
-        xcb_render_create_picture(c, t.picture, t.pixmap, format->second,
-                                  XCB_RENDER_CP_SUBWINDOW_MODE, values);
+        xcb_render_create_picture(c,
+                                  t.picture,
+                                  t.pixmap,
+                                  format->second,
+                                  XCB_RENDER_CP_SUBWINDOW_MODE,
+                                  values);
         static constexpr char bilinear[] = "bilinear";
         xcb_render_set_picture_filter(c, t.picture, sizeof bilinear - 1, bilinear, 0, nullptr);
         return true;
@@ -652,8 +673,8 @@ struct WindowCompositor::Impl
             return;
         }
         const double inverse = 1.0 / d.scale;
-        const xcb_render_transform_t transform{fixed(inverse), 0, 0, 0, fixed(inverse), 0,
-                                               0, 0, fixed(1)};
+        const xcb_render_transform_t
+            transform{fixed(inverse), 0, 0, 0, fixed(inverse), 0, 0, 0, fixed(1)};
         xcb_render_set_picture_transform(c, t.picture, transform);
         const double w = std::ceil(d.sourceWidth * d.scale);
         const double h = std::ceil(d.sourceHeight * d.scale);
@@ -662,10 +683,17 @@ struct WindowCompositor::Impl
         if (x >= width || y >= height || x + w <= 0 || y + h <= 0) {
             return;
         }
-        xcb_render_composite(c, XCB_RENDER_PICT_OP_OVER, t.picture, XCB_NONE, canvasPicture,
+        xcb_render_composite(c,
+                             XCB_RENDER_PICT_OP_OVER,
+                             t.picture,
+                             XCB_NONE,
+                             canvasPicture,
                              static_cast<std::int16_t>(std::lround(d.sourceX * d.scale)),
-                             static_cast<std::int16_t>(std::lround(d.sourceY * d.scale)), 0, 0,
-                             static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                             static_cast<std::int16_t>(std::lround(d.sourceY * d.scale)),
+                             0,
+                             0,
+                             static_cast<std::int16_t>(x),
+                             static_cast<std::int16_t>(y),
                              static_cast<std::uint16_t>(std::min<double>(w, 32767)),
                              static_cast<std::uint16_t>(std::min<double>(h, 32767)));
     }
@@ -717,12 +745,19 @@ struct WindowCompositor::Impl
         }
         changed = false;
         grab.displayTime = uptimeSeconds();
-        Reply<xcb_shm_get_image_reply_t> image(xcb_shm_get_image_reply(
-            c,
-            xcb_shm_get_image(c, source, sx, sy, static_cast<std::uint16_t>(width),
-                              static_cast<std::uint16_t>(height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                              buffer->segment, 0),
-            nullptr));
+        Reply<xcb_shm_get_image_reply_t> image(
+            xcb_shm_get_image_reply(c,
+                                    xcb_shm_get_image(c,
+                                                      source,
+                                                      sx,
+                                                      sy,
+                                                      static_cast<std::uint16_t>(width),
+                                                      static_cast<std::uint16_t>(height),
+                                                      ~0u,
+                                                      XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                                      buffer->segment,
+                                                      0),
+                                    nullptr));
         if (!image || (depthWanted == 32 && image->depth != 32)) {
             buffer->busy.store(false);
             return std::nullopt;
@@ -735,9 +770,13 @@ struct WindowCompositor::Impl
                 p[i] |= 0xff000000u;
             }
         }
-        grab.image = QImage(buffer->address, width, height, width * 4,
+        grab.image = QImage(buffer->address,
+                            width,
+                            height,
+                            width * 4,
                             rootOnly ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied,
-                            giveBack, lease.release());
+                            giveBack,
+                            lease.release());
         return grab;
     }
 };

@@ -4,6 +4,7 @@
 #include <KestioDomain/Geometry.h>
 
 #include <QImage>
+
 #include <qcoro/qcorotask.h>
 
 #include <exception>
