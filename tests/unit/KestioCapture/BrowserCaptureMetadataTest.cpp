@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace kestio {
 namespace {
@@ -312,6 +313,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, 500}, {1, 250}, {1, 500}},
                   {{0, 500}}},
         StoreCase{"never a page", {{0, 0}, {1, 0}, {2, 0}}, {{0, 0}}}));
+
+TEST(BrowserCaptureMetadata, ReleasedWhileSamplingWaitsForTheRunInProgress)
+{
+    int reads = 0;
+    {
+        BrowserCaptureMetadata sampler(
+            [&](const Rect &w) -> std::optional<Rect> {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                ++reads;
+                return w;
+            },
+            std::nullopt);
+        sampler.observe(0, stateWith(), Size{512, 512}, std::nullopt);
+        sampler.observe(1, stateWith(), Size{512, 512}, std::nullopt);
+    }
+    // The run in progress ended, with the request it had taken over.
+    EXPECT_EQ(reads, 2);
+}
 
 TEST(BrowserCaptureMetadata, FinishWithoutSamplesAndCanvasFlag)
 {
