@@ -42,9 +42,8 @@ public:
     // A listed identifier, or one followed by "." and more, in any letter case.
     static bool isBrowser(const std::string &bundleIdentifier);
 
-    struct Impl;
-
 private:
+    struct Impl;
     explicit BrowserViewport(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;
 };
