@@ -413,6 +413,12 @@ public:
         EGifGCBToExtension(&control, extension.data());
         must(EGifPutExtension(m_gif, GRAPHICS_EXT_FUNC_CODE, extension.size(), extension.data()));
         ColorMapObject *map = frame.ownColours.empty() ? nullptr : colourMap(frame.ownColours);
+        // giflib keeps a copy of the last local palette and drops it unfreed when the next
+        // frame has none: free it here.
+        if (map == nullptr && m_gif->Image.ColorMap != nullptr) {
+            GifFreeMapObject(m_gif->Image.ColorMap);
+            m_gif->Image.ColorMap = nullptr;
+        }
         const int width = right - left;
         const int described = EGifPutImageDesc(m_gif, left, top, width, bottom - top, false, map);
         if (map != nullptr) {
