@@ -69,7 +69,10 @@ function(kestio_add_test name)
     if(NOT ARG_LABELS)
         set(ARG_LABELS unit)
     endif()
+    # Suites named "...Child" only run inside a child process that a test starts (with
+    # their own environment); CTest does not register them on their own.
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
+        TEST_FILTER "-*Child.*"
         PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &param) { return std::string(param.param.label); });
 
 // Runs in a child process started with the locale under test (see below).
-TEST(MusicOrderInLocale, DISABLED_OrdersByNameAsPeopleDoThenByIdentifier)
+TEST(MusicOrderChild, OrdersByNameAsPeopleDoThenByIdentifier)
 {
     const TempDir dir;
     FileMusicLibrary library(dir / "Kestio");
@@ -263,8 +263,7 @@ TEST_P(MusicOrderTest, HoldsInTheLocale)
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral("/proc/self/exe"),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=MusicOrderInLocale.*")});
+                {QStringLiteral("--gtest_filter=MusicOrderChild.*")});
     ASSERT_TRUE(child.waitForFinished(60000));
     EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
 }
