@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <string_view>
 
 namespace kestio {
 
@@ -70,14 +72,32 @@ std::vector<EditTimeline::Clip> makeSegments(double takeDuration,
     return clips;
 }
 
-// Drops leading separators so a stored music path always stays below the take's folder.
-std::filesystem::path relativePart(const std::string &stored)
+// A stored music path below the take's folder, leading separators dropped; std::nullopt
+// (no music) when it could climb out or is no file name: an empty, "." or ".." component,
+// or a NUL.
+std::optional<std::filesystem::path> relativePart(const std::string &stored)
 {
     std::size_t start = 0;
     while (start < stored.size() && stored[start] == '/') {
         ++start;
     }
-    return std::filesystem::path(stored.substr(start));
+    const std::string_view rest = std::string_view(stored).substr(start);
+    if (rest.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t end = std::min(rest.find('/', begin), rest.size());
+        const std::string_view component = rest.substr(begin, end - begin);
+        if (component.empty() || component == "." || component == "..") {
+            return std::nullopt;
+        }
+        if (end == rest.size()) {
+            break;
+        }
+        begin = end + 1;
+    }
+    return std::filesystem::path(std::string(rest));
 }
 
 } // namespace
@@ -133,7 +153,9 @@ EditTimeline::EditTimeline(DemoTake take, const EditDecisions &edits)
     m_subtitles = edits.subtitles;
     m_deletions = merged(edits.deletions);
     if (edits.musicFile) {
-        m_backgroundMusicURL = this->take().url.parent_path() / relativePart(*edits.musicFile);
+        if (const auto below = relativePart(*edits.musicFile)) {
+            m_backgroundMusicURL = this->take().url.parent_path() / *below;
+        }
     }
     rebuild();
 }

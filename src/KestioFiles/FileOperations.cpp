@@ -1,10 +1,14 @@
 #include "KestioFiles/FileOperations.h"
 
+#include "KestioFiles/FileIdentity.h"
 #include "KestioFiles/RenameSeam.h"
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <random>
 #include <system_error>
 
@@ -17,6 +21,7 @@ namespace kestio::files {
 namespace {
 
 detail::Renameat2Function g_renameat2 = nullptr;
+detail::PublishHook g_beforePublishLink = nullptr;
 
 UniqueFd openChecked(int directory, const char *name, int flags, unsigned mode, const char *what)
 {
@@ -80,6 +85,31 @@ UniqueFd openRegular(int directory, const char *name, bool followLinks)
 void throwSystemError(int error, const char *operation)
 {
     throw std::system_error(error, std::generic_category(), operation);
+}
+
+std::string causeOf(int error, const char *operation)
+{
+    const char *name = ::strerrorname_np(error);
+    std::string text = name != nullptr ? name : "E" + std::to_string(error);
+    text += ": ";
+    if (operation != nullptr && *operation != '\0') {
+        text += operation;
+        text += ": ";
+    }
+    text += std::generic_category().message(error);
+    return text;
+}
+
+std::string causeOf(const std::system_error &error)
+{
+    // what() is "<operation>: <message>"; keep the operation.
+    const std::string what = error.what();
+    const std::string message = error.code().message();
+    std::string operation;
+    if (what.size() > message.size() + 2 && what.ends_with(": " + message)) {
+        operation = what.substr(0, what.size() - message.size() - 2);
+    }
+    return causeOf(error.code().value(), operation.c_str());
 }
 
 UniqueFd openDirectory(const std::filesystem::path &path)
@@ -181,23 +211,53 @@ void renameExclusiveAt(int fromDirectory,
                        int toDirectory,
                        const std::string &toName)
 {
-    if (detail::callRenameat2(fromDirectory,
-                              fromName.c_str(),
-                              toDirectory,
-                              toName.c_str(),
-                              RENAME_NOREPLACE)
-        == 0) {
+    if (detail::renameNoReplace(fromDirectory, fromName, toDirectory, toName)) {
         return;
-    }
-    const int error = errno;
-    if (error != EINVAL && error != ENOSYS) {
-        throwSystemError(error, "rename");
     }
     // A hard link never replaces an existing name either.
     if (::linkat(fromDirectory, fromName.c_str(), toDirectory, toName.c_str(), 0) != 0) {
         throwSystemError(errno, "link");
     }
     ::unlinkat(fromDirectory, fromName.c_str(), 0);
+}
+
+namespace {
+
+void requireNamedAs(int directory, const std::string &name, const FileIdentity &identity)
+{
+    const std::optional<FileIdentity> named = lookupAt(directory, name);
+    if (!named || *named != identity) {
+        throwSystemError(ESTALE, "publish");
+    }
+}
+
+} // namespace
+
+void publishExclusiveAt(int fd,
+                        int directory,
+                        const std::string &temporaryName,
+                        const std::string &name)
+{
+    const FileIdentity identity = identityOf(fd);
+    requireNamedAs(directory, temporaryName, identity);
+    if (g_beforePublishLink != nullptr) {
+        g_beforePublishLink();
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        const std::optional<FileIdentity> named = lookupAt(directory, temporaryName);
+        if (named && *named == identity) {
+            ::unlinkat(directory, temporaryName.c_str(), 0);
+        }
+        return;
+    }
+    const int error = errno;
+    // No hard links on this file system (or no /proc): check the name once more and rename.
+    if (error != EPERM && error != EOPNOTSUPP && error != ENOENT && error != EMLINK) {
+        throwSystemError(error, "link");
+    }
+    requireNamedAs(directory, temporaryName, identity);
+    renameExclusiveAt(directory, temporaryName, directory, name);
 }
 
 void removeAt(int directory, const std::string &name)
@@ -225,6 +285,12 @@ std::string readRegularFile(const std::filesystem::path &path, std::size_t maxBy
 
 std::string readAll(int fd, std::size_t maxBytes)
 {
+    struct stat st
+    {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+        && static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        throwSystemError(EFBIG, "read");
+    }
     std::string content;
     std::array<char, 65536> buffer{};
     for (;;) {
@@ -258,6 +324,31 @@ int callRenameat2(int from, const char *fromName, int to, const char *toName, un
         return g_renameat2(from, fromName, to, toName, flags);
     }
     return ::renameat2(from, fromName, to, toName, flags);
+}
+
+bool renameNoReplace(int fromDirectory,
+                     const std::string &fromName,
+                     int toDirectory,
+                     const std::string &toName)
+{
+    if (callRenameat2(fromDirectory,
+                      fromName.c_str(),
+                      toDirectory,
+                      toName.c_str(),
+                      RENAME_NOREPLACE)
+        == 0) {
+        return true;
+    }
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS) {
+        throwSystemError(error, "rename");
+    }
+    return false;
+}
+
+void setBeforePublishLinkForTesting(PublishHook hook)
+{
+    g_beforePublishLink = hook;
 }
 
 } // namespace detail

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <set>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -18,13 +19,16 @@ using Json = nlohmann::ordered_json;
 // the layout every stored document and control message has used.
 constexpr double kDecimalLimit = 18014398509481984.0; // 2^54
 
+constexpr const char *kTooDeepFailure = "The JSON text is nested too deeply.";
+
 constexpr const char *kSyntaxFailure =
     "The data couldn't be read because it isn't in the correct format.";
 
 std::string formatFinite(double value)
 {
     if (value == 0) {
-        return std::signbit(value) ? "-0" : "0";
+        // "-0" would read back as the integer 0 and lose the sign.
+        return std::signbit(value) ? "-0.0" : "0";
     }
     char buffer[64];
     const auto result =
@@ -200,6 +204,15 @@ public:
 
     void write(const Json &value)
     {
+        if (value.is_structured()) {
+            if (m_depth == kJsonTextMaxDepth) {
+                throw JsonTextError(JsonTextFault::TooDeep, kTooDeepFailure);
+            }
+            ++m_depth;
+            writeStructured(value);
+            --m_depth;
+            return;
+        }
         switch (value.type()) {
         case Json::value_t::null:
         case Json::value_t::discarded:
@@ -223,7 +236,18 @@ public:
         case Json::value_t::binary:
             throw JsonTextError(JsonTextFault::BinaryValue,
                                 "Binary values cannot be written as JSON.");
-        case Json::value_t::array: {
+        case Json::value_t::array:
+        case Json::value_t::object:
+            return;
+        }
+    }
+
+    std::string take() { return std::move(m_out); }
+
+private:
+    void writeStructured(const Json &value)
+    {
+        if (value.is_array()) {
             m_out.push_back('[');
             bool first = true;
             for (const Json &element : value) {
@@ -236,23 +260,17 @@ public:
             m_out.push_back(']');
             return;
         }
-        case Json::value_t::object:
-            m_out.push_back('{');
-            if (m_order == JsonTextKeyOrder::Sorted) {
-                writeSortedMembers(value);
-            } else {
-                for (auto it = value.begin(); it != value.end(); ++it) {
-                    writeMember(it.key(), it.value(), it == value.begin());
-                }
+        m_out.push_back('{');
+        if (m_order == JsonTextKeyOrder::Sorted) {
+            writeSortedMembers(value);
+        } else {
+            for (auto it = value.begin(); it != value.end(); ++it) {
+                writeMember(it.key(), it.value(), it == value.begin());
             }
-            m_out.push_back('}');
-            return;
         }
+        m_out.push_back('}');
     }
 
-    std::string take() { return std::move(m_out); }
-
-private:
     void writeSortedMembers(const Json &object)
     {
         std::vector<std::pair<const std::string *, const Json *>> members;
@@ -282,11 +300,15 @@ private:
 
     JsonTextKeyOrder m_order;
     JsonTextInvalidUtf8 m_invalidUtf8;
+    std::size_t m_depth = 0;
     std::string m_out;
 };
 
 // Builds the tree itself: nlohmann's callback parser is quadratic on long arrays, and
-// duplicate keys must be seen before the DOM parser would silently merge them.
+// duplicate keys must be seen before the DOM parser would silently merge them. Each
+// container is finished on its own and only then moved into its parent, so no subtree is
+// ever copied: the members of an ordered_json object are pairs with a const key, which a
+// growing member vector copies (recursively) instead of moving.
 class StrictBuilder
 {
 public:
@@ -338,13 +360,12 @@ public:
     }
     bool start_object(std::size_t)
     {
-        Json *object = put(Json::object());
-        m_open.push_back({object, std::set<std::string>{}, {}});
+        open(true);
         return true;
     }
     bool key(string_t &k)
     {
-        if (!m_open.back().keys->insert(k).second) {
+        if (!m_open.back().keys.insert(k).second) {
             throw JsonTextError(JsonTextFault::DuplicateKey,
                                 "Duplicate key \"" + k + "\" in a JSON object.");
         }
@@ -353,18 +374,30 @@ public:
     }
     bool end_object()
     {
+        Open &top = m_open.back();
+        Json object = Json::object();
+        // The underlying vector, filled in place: the keys are already known to differ, and
+        // reserving first means no member is ever relocated.
+        auto &members =
+            static_cast<Json::object_t::Container &>(object.get_ref<Json::object_t &>());
+        members.reserve(top.members.size());
+        for (auto &[k, v] : top.members) {
+            members.emplace_back(std::move(k), std::move(v));
+        }
         m_open.pop_back();
+        put(std::move(object));
         return true;
     }
     bool start_array(std::size_t)
     {
-        Json *array = put(Json::array());
-        m_open.push_back({array, std::nullopt, {}});
+        open(false);
         return true;
     }
     bool end_array()
     {
+        Json array = std::move(m_open.back().array);
         m_open.pop_back();
+        put(std::move(array));
         return true;
     }
     bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &)
@@ -375,25 +408,41 @@ public:
 private:
     struct Open
     {
-        Json *container;
-        std::optional<std::set<std::string>> keys;
+        bool isObject = false;
+        Json array;
+        std::vector<std::pair<std::string, Json>> members;
+        std::set<std::string> keys;
         std::string pendingKey;
     };
 
-    Json *put(Json value)
+    void open(bool isObject)
+    {
+        if (m_open.size() == kJsonTextMaxDepth) {
+            throw JsonTextError(JsonTextFault::TooDeep, kTooDeepFailure);
+        }
+        Open &top = m_open.emplace_back();
+        top.isObject = isObject;
+        if (!isObject) {
+            top.array = Json::array();
+        }
+    }
+
+    void put(Json value)
     {
         if (m_open.empty()) {
             result = std::move(value);
-            return &result;
+            return;
         }
         Open &top = m_open.back();
-        if (top.keys) {
-            return &((*top.container)[top.pendingKey] = std::move(value));
+        if (top.isObject) {
+            top.members.emplace_back(std::move(top.pendingKey), std::move(value));
+        } else {
+            top.array.push_back(std::move(value));
         }
-        top.container->push_back(std::move(value));
-        return &top.container->back();
     }
 
+    // Growth of the stack moves the open containers, never copies them.
+    static_assert(std::is_nothrow_move_constructible_v<Open>);
     std::vector<Open> m_open;
 };
 
@@ -418,6 +467,11 @@ writeJsonText(const Json &value, JsonTextKeyOrder order, JsonTextInvalidUtf8 inv
 
 Json parseJsonText(std::string_view text)
 {
+    // nlohmann's lexer takes a NUL byte for the end of the input and would ignore the rest;
+    // a raw NUL is never valid JSON anywhere, not even inside a string.
+    if (text.find('\0') != std::string_view::npos) {
+        throw JsonTextError(JsonTextFault::Syntax, kSyntaxFailure);
+    }
     StrictBuilder builder;
     try {
         Json::sax_parse(text.begin(), text.end(), &builder);

@@ -189,7 +189,9 @@ ControlReply ControlClient::execute(const ControlRequest &request) const
     if (const auto owner = connection.nameOwner(busName)) {
         running = connection.processOf(*owner);
     }
-    std::optional<pid_t> child;
+    // A plain value rather than an optional: 0 is never a child's id, and the optimizer
+    // cannot lose track of whether it was set.
+    pid_t child = 0;
     if (running) {
         if (!runs(*running, expectedExecutable)) {
             throw otherCopyRunning();
@@ -215,12 +217,12 @@ ControlReply ControlClient::execute(const ControlRequest &request) const
         if (failure->code() != "event_unhandled" || std::chrono::steady_clock::now() >= deadline) {
             throw *failure;
         }
-        if (child) {
+        if (child > 0) {
             int status = 0;
-            if (::waitpid(*child, &status, WNOHANG) == *child) {
+            if (::waitpid(child, &status, WNOHANG) == child) {
                 // The loser of two studios started at once hands over to the winner.
                 if (WIFEXITED(status) && WEXITSTATUS(status) == kStudioAlreadyRunningExitStatus) {
-                    child.reset();
+                    child = 0;
                 } else if (WIFEXITED(status)) {
                     throw launchFailure("it exited with status "
                                         + std::to_string(WEXITSTATUS(status)) + ".");

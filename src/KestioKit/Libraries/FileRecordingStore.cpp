@@ -173,7 +173,7 @@ RecordingDraft FileRecordingStore::begin(const RecordingID &id,
         failCannotSave();
     }
     RecordingDraft draft{id,
-                         std::chrono::system_clock::now(),
+                         documentDate(std::chrono::system_clock::now()),
                          m_recordings / name / kMovieName,
                          sessionSelection};
     try {
@@ -247,7 +247,7 @@ FileRecordingStore::commit(RecordingDraft draft, DemoTake take, EditDecisions ed
 {
     const std::string name = draft.id.folderName();
     const std::filesystem::path folderPath = m_recordings / name;
-    const auto now = std::chrono::system_clock::now();
+    const auto now = documentDate(std::chrono::system_clock::now());
     m_unfinishedCommits.insert(draft.id);
     try {
         const UniqueFd folder = files::openDirectoryNoFollow(folderPath);
@@ -260,6 +260,8 @@ FileRecordingStore::commit(RecordingDraft draft, DemoTake take, EditDecisions ed
 
     std::string evidenceText;
     try {
+        // Every awaiter in this store is a named local: GCC 12 destroys a temporary awaiter
+        // inside a co_await expression twice, and with it the lambda's captures.
         auto encoding = onThreadPool([evidence] {
             return encode(EvidenceDocument{kDocumentVersion, evidence});
         });

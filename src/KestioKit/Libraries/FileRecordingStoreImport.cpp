@@ -71,7 +71,7 @@ CheckedFootage checkFootage(const std::filesystem::path &from)
     }
     checked.footage.duration = seconds;
     // Linux always has a modification time; the creation time would only stand in for it.
-    checked.footage.recordedAt = fromTimespec(st.st_mtim);
+    checked.footage.recordedAt = documentDate(fromTimespec(st.st_mtim));
     return checked;
 }
 
@@ -101,11 +101,9 @@ QCoro::Task<RecordingSummary> FileRecordingStore::importMovie(std::filesystem::p
             if (::lseek(checked->file.get(), 0, SEEK_SET) != 0) {
                 files::throwSystemError(errno, "lseek");
             }
+            // No fsync: the chosen file stays where it was, so a copy cut short by a crash
+            // loses nothing that cannot be imported again.
             files::copyFileContents(checked->file.get(), movie.get());
-            // The movie is on disk before the header can name it.
-            if (::fsync(movie.get()) != 0) {
-                files::throwSystemError(errno, "fsync");
-            }
         });
         co_await copying;
         copied = true;

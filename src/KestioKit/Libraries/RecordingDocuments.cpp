@@ -21,6 +21,11 @@ std::chrono::system_clock::time_point readDate(const Json &object, std::string_v
 
 } // namespace
 
+std::chrono::system_clock::time_point documentDate(std::chrono::system_clock::time_point date)
+{
+    return dateFromReferenceSeconds(secondsSinceReferenceDate(date));
+}
+
 std::optional<std::int64_t> probeDocumentVersion(std::string_view text)
 {
     try {

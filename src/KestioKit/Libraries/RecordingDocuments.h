@@ -43,6 +43,10 @@ struct EvidenceDocument
     TakeEvidence evidence;
 };
 
+// A date as the documents hold it (seconds since 2001 in a double), so a summary handed out
+// equals the one a later listing reads back.
+std::chrono::system_clock::time_point documentDate(std::chrono::system_clock::time_point date);
+
 // Only "version", so a newer document is told apart from a damaged one. None when the
 // text does not decode to an object with an integer "version".
 std::optional<std::int64_t> probeDocumentVersion(std::string_view text);

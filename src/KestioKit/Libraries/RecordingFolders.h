@@ -1,6 +1,7 @@
 #pragma once
 
 #include <KestioApplication/RecordingID.h>
+#include <KestioDomain/Json.h>
 
 #include <cstddef>
 #include <filesystem>
@@ -24,8 +25,9 @@ inline constexpr const char *kSessionName = ".session";
 // be deleted outright if the commit never completes.
 inline constexpr const char *kCommittingName = ".committing";
 
-// Documents are small; evidence of a long recording is the largest.
-inline constexpr std::size_t kDocumentByteLimit = std::size_t{1} << 30;
+// Documents are small (an hour's evidence is about 25 MB); anything larger is refused by its
+// size before a byte is read, so a huge file cannot take gigabytes to parse.
+inline constexpr std::size_t kDocumentByteLimit = kDocumentFileMaxBytes;
 
 std::string unfinishedMarkerName(const RecordingID &id);
 

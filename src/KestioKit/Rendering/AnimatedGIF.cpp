@@ -2,6 +2,7 @@
 
 #include "KestioRendering/MovieError.h"
 
+#include <KestioFiles/FileOperations.h>
 #include <KestioMedia/FramePipeline.h>
 #include <KestioMedia/FrameSource.h>
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <memory>
 
 extern "C" void omp_set_num_threads(int count);
@@ -128,7 +130,7 @@ public:
         int error = 0;
         m_gif = EGifOpenFileName(path.c_str(), false, &error);
         if (m_gif == nullptr) {
-            throw MovieError::cannotExportGif();
+            throw failure(error, errno);
         }
         EGifSetGifVersion(m_gif, true);
     }
@@ -233,17 +235,37 @@ public:
     void close()
     {
         int error = 0;
+        errno = 0;
         const int closed = EGifCloseFile(m_gif, &error);
+        const int cause = errno;
         m_gif = nullptr;
-        must(closed);
+        if (closed != GIF_OK) {
+            throw failure(error, cause);
+        }
     }
 
 private:
-    static void must(int status)
+    void must(int status) const
     {
         if (status != GIF_OK) {
-            throw MovieError::cannotExportGif();
+            throw failure(m_gif != nullptr ? m_gif->Error : 0, errno);
         }
+    }
+
+    // giflib's error, with the system's cause when the file itself failed (a full disk).
+    static MovieError failure(int gifError, int systemError)
+    {
+        const bool fileFailed = gifError == E_GIF_ERR_OPEN_FAILED
+                                || gifError == E_GIF_ERR_WRITE_FAILED
+                                || gifError == E_GIF_ERR_CLOSE_FAILED;
+        const char *gifText = gifError != 0 ? GifErrorString(gifError) : nullptr;
+        std::string detail =
+            fileFailed && systemError != 0 ? files::causeOf(systemError, "write") : std::string();
+        if (gifText != nullptr) {
+            detail += detail.empty() ? "" : " ";
+            detail += "(" + std::string(gifText) + ")";
+        }
+        return MovieError::cannotExportGif().withDetail(std::move(detail));
     }
 
     GifFileType *m_gif = nullptr;

@@ -27,9 +27,9 @@ ProjectCommandError outputExists()
     return ProjectCommandError("output_exists", "输出路径已存在，请选择新文件。");
 }
 
-ProjectCommandError outputFailed()
+ProjectCommandError outputFailed(std::string detail = {})
 {
-    return ProjectCommandError("output_failed", "无法发布输出文件。");
+    return ProjectCommandError("output_failed", "无法发布输出文件。", std::move(detail));
 }
 
 // A file name in a folder: an absolute path, no trailing slash, no NUL, and a last
@@ -129,7 +129,11 @@ ProjectOutput::Temporary ProjectOutput::createTemporary(std::string_view extensi
         name += extension;
     }
     Temporary temporary;
-    temporary.fd = files::createExclusiveAt(m_directory.get(), name, 0666);
+    try {
+        temporary.fd = files::createExclusiveAt(m_directory.get(), name, 0666);
+    } catch (const std::system_error &e) {
+        throw outputFailed(files::causeOf(e));
+    }
     temporary.path = m_url.parent_path() / name;
     return temporary;
 }
@@ -142,32 +146,32 @@ void ProjectOutput::removeTemporary(const fs::path &temporary) const
     }
 }
 
-void ProjectOutput::publish(const fs::path &temporary) const
+void ProjectOutput::publish(const Temporary &temporary) const
 {
     validateDirectory();
-    const std::string from = temporary.filename().string();
-    // The rename is made by name inside the held folder; a temporary file of another folder
-    // would publish a stranger's file of the same name.
+    const std::string from = temporary.path.filename().string();
+    // The temporary is looked up by name inside the held folder; one of another folder
+    // is no file of this output.
     bool inHeldFolder = false;
     try {
-        inHeldFolder =
-            !from.empty()
-            && files::identityOf(temporary.parent_path()) == files::identityOf(m_directory.get());
+        inHeldFolder = !from.empty() && temporary.fd.get() >= 0
+                       && files::identityOf(temporary.path.parent_path())
+                              == files::identityOf(m_directory.get());
     } catch (const std::system_error &) {
     }
     if (!inHeldFolder) {
         throw outputFailed();
     }
     try {
-        files::renameExclusiveAt(m_directory.get(),
-                                 from,
-                                 m_directory.get(),
-                                 m_url.filename().string());
+        files::publishExclusiveAt(temporary.fd.get(),
+                                  m_directory.get(),
+                                  from,
+                                  m_url.filename().string());
     } catch (const std::system_error &e) {
         if (e.code() == std::errc::file_exists) {
             throw outputExists();
         }
-        throw outputFailed();
+        throw outputFailed(files::causeOf(e));
     }
 }
 

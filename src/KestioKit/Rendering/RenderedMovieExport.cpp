@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <limits>
@@ -58,7 +59,9 @@ bool isSameFile(const std::filesystem::path &a, const std::filesystem::path &b)
     }
 }
 
-// The hidden temporary file of one export; removed when the export ends however it ends.
+// The hidden temporary file of one export, created in and removed through a held folder
+// (the output's, or the destination's own), so a folder swapped mid-export leaves nothing
+// behind in either place; removed when the export ends however it ends.
 class TemporaryFile
 {
 public:
@@ -68,40 +71,56 @@ public:
         : m_output(output)
     {
         if (output != nullptr) {
-            ProjectOutput::Temporary temporary = output->createTemporary(extension);
-            m_name = temporary.path;
-            m_fd = std::move(temporary.fd);
-            // Writers reopen the file through its descriptor, never through the folder's path.
-            m_writePath = "/proc/self/fd/" + std::to_string(m_fd.get());
+            m_temporary = output->createTemporary(extension);
         } else {
             std::filesystem::path folder = destination.parent_path();
             if (folder.empty()) {
                 folder = ".";
             }
-            m_name = folder / (".kestio-" + Uuid::random().text() + "." + extension);
-            m_fd = files::createExclusive(m_name);
-            m_writePath = m_name;
+            m_folder = files::openDirectory(folder);
+            const std::string name = ".kestio-" + Uuid::random().text() + "." + extension;
+            m_temporary.fd = files::createExclusiveAt(m_folder.get(), name);
+            m_temporary.path = folder / name;
         }
+        // Writers reopen the file through its descriptor, never through the folder's path.
+        m_writePath = "/proc/self/fd/" + std::to_string(m_temporary.fd.get());
     }
     ~TemporaryFile()
     {
         if (m_output != nullptr) {
-            m_output->removeTemporary(m_name);
-        } else {
-            ::unlink(m_name.c_str());
+            m_output->removeTemporary(m_temporary.path);
+        } else if (!m_published) {
+            ::unlinkat(m_folder.get(), m_temporary.path.filename().c_str(), 0);
         }
     }
     TemporaryFile(const TemporaryFile &) = delete;
     TemporaryFile &operator=(const TemporaryFile &) = delete;
 
-    const std::filesystem::path &name() const { return m_name; }
     const std::filesystem::path &writePath() const { return m_writePath; }
+
+    void publish(const std::filesystem::path &destination)
+    {
+        if (m_output != nullptr) {
+            m_output->publish(m_temporary);
+            return;
+        }
+        // Same held folder, so renameat(2) replaces an existing destination in one step.
+        if (::renameat(m_folder.get(),
+                       m_temporary.path.filename().c_str(),
+                       m_folder.get(),
+                       destination.filename().c_str())
+            != 0) {
+            files::throwSystemError(errno, "rename");
+        }
+        m_published = true;
+    }
 
 private:
     const ProjectOutput *m_output;
-    std::filesystem::path m_name;
+    UniqueFd m_folder;
+    ProjectOutput::Temporary m_temporary;
     std::filesystem::path m_writePath;
-    UniqueFd m_fd;
+    bool m_published = false;
 };
 
 void check(const Checkpoint &checkpoint)
@@ -143,19 +162,21 @@ void RenderedMovie::exportMovie(const std::filesystem::path &destination,
     }
     check(checkpoint);
     const bool gif = lowerCased(destination.extension().string()) == ".gif";
-    TemporaryFile temporary(destination, gif ? "gif" : "mp4", exclusiveOutput);
-    const VideoComposition c = composition(clarity);
-    if (gif) {
-        AnimatedGIF::write(asset, c, gifDuration, temporary.writePath(), checkpoint);
-    } else {
-        exportMP4(temporary.writePath(), c, checkpoint, progress);
-    }
-    check(checkpoint);
-    if (exclusiveOutput != nullptr) {
-        exclusiveOutput->publish(temporary.name());
-    } else {
-        // Same folder, so rename(2) replaces an existing destination in one step.
-        std::filesystem::rename(temporary.name(), destination);
+    try {
+        TemporaryFile temporary(destination, gif ? "gif" : "mp4", exclusiveOutput);
+        const VideoComposition c = composition(clarity);
+        if (gif) {
+            AnimatedGIF::write(asset, c, gifDuration, temporary.writePath(), checkpoint);
+        } else {
+            exportMP4(temporary.writePath(), c, checkpoint, progress);
+        }
+        check(checkpoint);
+        temporary.publish(destination);
+    } catch (const std::system_error &e) {
+        // A full disk, a folder at the destination: the renderer's own failure, with the
+        // cause for diagnostics.
+        const MovieError failure = gif ? MovieError::cannotExportGif() : MovieError::cannotExport();
+        throw failure.withDetail(files::causeOf(e));
     }
     if (progress) {
         progress(1.0);

@@ -340,6 +340,17 @@ TEST_F(ControlChannelTest, AnswersUnreadableCallsWithTheirFailure)
          withBytes(paddedTo(ControlRequest::kMaxMessageSize + 1)),
          "malformed_message"},
         {"not JSON", withBytes("hello"), "malformed_message"},
+        {"deep nesting, then a key",
+         withBytes(R"({"x":)" + std::string(12500, '[') + std::string(12500, ']')
+                   + R"(,"version":1,"command":"handshake","arguments":{}})"),
+         "malformed_message"},
+        {"1 MiB of brackets",
+         withBytes(std::string(ControlRequest::kMaxMessageSize, '[')),
+         "malformed_message"},
+        {"a NUL and junk after the request",
+         withBytes(std::string(R"({"version":1,"command":"handshake","arguments":{}})")
+                   + std::string("\0junk", 5)),
+         "malformed_message"},
         {"handshake with an argument",
          withBytes(R"({"version":1,"command":"handshake","arguments":{"a":"b"}})"),
          "invalid_arguments"},

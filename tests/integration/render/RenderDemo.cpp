@@ -1,11 +1,13 @@
 // Renders a recorded screen session into a finished demo: reads the movie and the pointer
-// events the recording script performed, writes the matching take evidence, applies a few
-// edit decisions (a zoom, a tilted zoom, a subtitle, click sounds, a gradient background)
-// and exports demo.mp4 and demo.gif with Kestio's renderer.
+// and key events the recording script performed, writes the matching take evidence,
+// applies a few edit decisions (a zoom, a tilted zoom, a subtitle, key captions, click and
+// typing sounds, a gradient background) and exports demo.mp4 and demo.gif with Kestio's
+// renderer.
 //
 //   KestioRenderDemo <movie> <events> <output folder>
 //
-// Each line of <events> is "<seconds> <x> <y> move|click" in pixels of the recording.
+// Each line of <events> is "<seconds> <x> <y> move|click" or "<seconds> <x> <y> key
+// <label>", in pixels of the recording.
 
 #include <KestioDomain/DemoTake.h>
 #include <KestioDomain/EditDecisions.h>
@@ -28,10 +30,10 @@ namespace {
 
 using namespace kestio;
 
-std::vector<InteractionSample> readEvents(const std::filesystem::path &path, int width, int height)
+TakeEvidence readEvents(const std::filesystem::path &path, int width, int height)
 {
     std::ifstream in(path);
-    std::vector<InteractionSample> samples;
+    TakeEvidence evidence;
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
@@ -42,12 +44,25 @@ std::vector<InteractionSample> readEvents(const std::filesystem::path &path, int
         if (!(fields >> time >> x >> y >> kind) || time < 0) {
             continue;
         }
-        samples.emplace_back(time,
-                             Point{x / width, y / height},
-                             kind == "click" ? InteractionKind::Click : InteractionKind::Move,
-                             DemoCursorShape::Arrow);
+        const Point point{x / width, y / height};
+        if (kind == "key") {
+            std::string label;
+            if (fields >> label) {
+                evidence.cues.push_back(KeyCue{time, label});
+                evidence.interactions.emplace_back(time,
+                                                   point,
+                                                   InteractionKind::Typing,
+                                                   DemoCursorShape::IBeam);
+            }
+            continue;
+        }
+        evidence.interactions.emplace_back(time,
+                                           point,
+                                           kind == "click" ? InteractionKind::Click
+                                                           : InteractionKind::Move,
+                                           DemoCursorShape::Arrow);
     }
-    return samples;
+    return evidence;
 }
 
 EditDecisions demoDecisions(const std::vector<InteractionSample> &samples, double duration)
@@ -60,10 +75,11 @@ EditDecisions demoDecisions(const std::vector<InteractionSample> &samples, doubl
     }
     const double first = clicks.empty() ? duration * 0.25 : clicks.front();
     const double last = clicks.size() < 2 ? duration * 0.6 : clicks.back();
-    EditDecisions d = EditDecisions::initial(false);
+    EditDecisions d = EditDecisions::initial(true);
     d.appearance.background =
         MovieBackground::gradient(MovieColor(0.13, 0.2, 0.55), MovieColor(0.75, 0.3, 0.55));
     d.appearance.clickSound = ClickSound::Crisp;
+    d.appearance.typingSound = TypingSound::Mechanical;
     d.zoomSegments = {
         ZoomSegment(Uuid::random(), {std::max(0.0, first - 0.6), std::min(duration, first + 0.9)}),
         ZoomSegment(Uuid::random(),
@@ -99,7 +115,9 @@ int main(int argc, char **argv)
         DemoTake take;
         take.url = movie;
         take.duration = secondsFromTicks(video.range.duration());
-        take.interactions = readEvents(argv[2], video.displayWidth(), video.displayHeight());
+        TakeEvidence events = readEvents(argv[2], video.displayWidth(), video.displayHeight());
+        take.cues = std::move(events.cues);
+        take.interactions = std::move(events.interactions);
         std::ofstream(output / "take.json") << writeJson(toJson(take.evidence())) << '\n';
 
         const EditTimeline timeline(take, demoDecisions(take.interactions, take.duration));

@@ -53,11 +53,31 @@ click() {
     xdotool click 1
     echo "$(now) $X $Y click" >>"$work/events.abs"
 }
+# Types key by key and records each key with its caption label, as the studio's key
+# recording would.
+press() { # label xdotool-key...
+    local label=$1
+    shift
+    eval "$(xdotool getmouselocation --shell)"
+    xdotool key "$@"
+    echo "$(now) $X $Y key $label" >>"$work/events.abs"
+    sleep 0.06
+}
+type_text() {
+    local text=$1 c i
+    for ((i = 0; i < ${#text}; i++)); do
+        c=${text:i:1}
+        case $c in
+            " ") press Space space ;;
+            *) press "$c" "$c" ;;
+        esac
+    done
+}
 xdotool mousemove 640 360
 move_to 420 260 20
 click
-xdotool type --delay 60 "echo Kestio renders this demo"
-xdotool key Return
+type_text "echo Kestio renders this demo"
+press Return Return
 move_to 900 480 25
 click
 move_to 700 300 15
@@ -65,7 +85,7 @@ click
 wait "$recorder"
 
 start=$(ffprobe -v error -select_streams v:0 -show_entries stream=start_time -of csv=p=0 "$work/raw.mkv")
-awk -v s="$start" '{ printf "%.6f %s %s %s\n", $1 - s, $2, $3, $4 }' "$work/events.abs" >"$out/events.txt"
+awk -v s="$start" '{ $1 = sprintf("%.6f", $1 - s); print }' "$work/events.abs" >"$out/events.txt"
 ffmpeg -nostdin -v error -y -i "$work/raw.mkv" -c:v libx264 -preset veryfast -crf 16 -pix_fmt yuv420p \
     "$out/take.mp4"
 
@@ -80,7 +100,21 @@ probe() { ffprobe -v error -select_streams "$1" -show_entries "stream=$2" -of cs
 frames=$(ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets \
     -of csv=p=0 "$out/demo.mp4")
 [ "$frames" -ge 150 ] || fail "only $frames frames"
-gifsicle --info "$out/demo.gif" | grep -q "75 images" || fail "the GIF does not have 75 frames"
-gifsicle --info "$out/demo.gif" | grep -q "loop forever" || fail "the GIF does not loop"
-ls "$out" | grep -q '^\.kestio-' && fail "a temporary file was left"
-echo "render-demo: $out/demo.mp4 ($frames frames) and $out/demo.gif"
+# Read whole before matching: `gifsicle --info | grep -q` lets grep quit at its first match,
+# and gifsicle, still writing the long per-frame listing, dies of SIGPIPE, which pipefail
+# reports as a failed check (more often the busier the machine).
+info=$(gifsicle --info "$out/demo.gif")
+grep -q "^\* .* 75 images" <<<"$info" || fail "the GIF does not have 75 frames"
+grep -q "loop forever" <<<"$info" || fail "the GIF does not loop"
+# The keys typed are in the take as captions and as typing (for the typing sounds).
+cues=$(jq '.cues | length' "$out/take.json")
+typed=$(jq '[.interactions[] | select(.kind.typing)] | length' "$out/take.json")
+[ "$cues" -ge 29 ] || fail "only $cues key captions"
+[ "$typed" -ge 29 ] || fail "only $typed typing events"
+# The typing is heard: no cut or speed change in the demo, so source and output times agree.
+first_key=$(awk '$4 == "key" { print $1; exit }' "$out/events.txt")
+loudest=$(ffmpeg -nostdin -v info -ss "$first_key" -t 1 -i "$out/demo.mp4" -vn -af volumedetect \
+    -f null - 2>&1 | sed -n 's/.*max_volume: \(-\?[0-9.]*\) dB.*/\1/p')
+awk -v v="${loudest:--999}" 'BEGIN { exit !(v > -30) }' || fail "no typing sounds (max ${loudest:-?} dB)"
+if find "$out" -maxdepth 1 -name '.kestio-*' | grep -q .; then fail "a temporary file was left"; fi
+echo "render-demo: $out/demo.mp4 ($frames frames, $cues key captions) and $out/demo.gif"

@@ -260,6 +260,31 @@ TEST(EditTimelineTest, StoredMusicPathStaysBelowTheTakeFolder)
     }
 }
 
+TEST(EditTimelineTest, AStoredMusicPathThatCouldClimbOutIsNoMusic)
+{
+    for (const std::string &stored : {std::string("../../../etc/passwd"),
+                                      std::string("music/../../x.m4a"),
+                                      std::string("./song.m4a"),
+                                      std::string("music//song.m4a"),
+                                      std::string("music/"),
+                                      std::string(""),
+                                      std::string("/"),
+                                      std::string("..."),
+                                      std::string("song\0.m4a", 10)}) {
+        SCOPED_TRACE(stored);
+        EditDecisions decisions = EditDecisions::standard();
+        decisions.musicFile = stored;
+        const EditTimeline timeline(makeTake(10), decisions);
+        if (stored == "...") {
+            ASSERT_TRUE(timeline.backgroundMusicURL()) << "a name of dots is still a name";
+            EXPECT_EQ(timeline.backgroundMusicURL()->string(), "/takes/A/...");
+        } else {
+            EXPECT_FALSE(timeline.backgroundMusicURL());
+            EXPECT_EQ(timeline.edits().musicFile, std::nullopt);
+        }
+    }
+}
+
 TEST(EditTimelineTest, OriginalAudioIsClampedOnlyWhenConvertedBack)
 {
     struct Case

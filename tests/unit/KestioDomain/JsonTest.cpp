@@ -19,7 +19,7 @@ TEST(JsonNumbers, FormatTable)
     };
     const Case cases[] = {
         {0, "0"},
-        {-0.0, "-0"},
+        {-0.0, "-0.0"},
         {1, "1"},
         {-1, "-1"},
         {2.5, "2.5"},

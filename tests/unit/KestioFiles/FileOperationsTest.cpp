@@ -225,6 +225,28 @@ TEST(OpenRegularFileTest, OpensOnlyRegularFilesAndNeverBlocks)
     EXPECT_EQ(errorOf([&] { readRegularFile(dir / "plain", 9); }), std::errc::file_too_large);
 }
 
+TEST(ReadRegularFileTest, RefusesAnOversizeFileBeforeReadingIt)
+{
+    const TempDir dir;
+    // 64 GiB of holes: reading it would take minutes and all memory; its size alone says no.
+    {
+        const UniqueFd fd = createExclusive(dir / "huge");
+        ASSERT_EQ(::ftruncate(fd.get(), off_t{64} << 30), 0);
+    }
+    const std::size_t limit = std::size_t{256} << 20;
+    EXPECT_EQ(errorOf([&] { readRegularFile(dir / "huge", limit); }), std::errc::file_too_large);
+    writeFile(dir / "exact", std::string(1000, 'x'));
+    EXPECT_EQ(readRegularFile(dir / "exact", 1000).size(), 1000u);
+    EXPECT_EQ(errorOf([&] { readRegularFile(dir / "exact", 999); }), std::errc::file_too_large);
+}
+
+TEST(CauseTest, NamesTheErrorFirst)
+{
+    EXPECT_EQ(causeOf(ENOSPC, "write"), "ENOSPC: write: No space left on device");
+    EXPECT_EQ(causeOf(std::system_error(EISDIR, std::generic_category(), "rename")),
+              "EISDIR: rename: Is a directory");
+}
+
 TEST(OpenDirectoryTest, RefusesFilesAndMissingFolders)
 {
     const TempDir dir;

@@ -92,6 +92,7 @@ TEST_F(LifeCycleTest, CommitWritesTheDocumentsAndReleasesTheFolder)
     EXPECT_EQ(project.take().cues, take.cues);
     EXPECT_EQ(project.edits(), edits);
     EXPECT_EQ(project.summary().recordedAt, draft.startedAt);
+    EXPECT_EQ(wait(store().recordings()).at(0), project.summary());
     for (const char *gone : {".owner", ".session", ".committing"}) {
         EXPECT_FALSE(fs::exists(folder(draft.id) / gone)) << gone;
     }
@@ -130,6 +131,25 @@ TEST_F(LifeCycleTest, DiscardRemovesADraftButTrashesAnAttemptedCommit)
     elsewhere.source = m_temp / "other" / "source.mp4";
     store().discard(elsewhere);
     EXPECT_TRUE(fs::exists(folder(elsewhere.id)));
+}
+
+TEST_F(LifeCycleTest, AFailedCommitIsRememberedEvenWithoutItsMarker)
+{
+    const RecordingDraft draft = store().begin(RecordingID(), std::nullopt);
+    writeFile(draft.source, "captured movie");
+    // A folder in the way of the evidence document makes its write fail.
+    fs::create_directories(folder(draft.id) / "evidence.json" / "inside");
+    DemoTake take;
+    take.duration = 1;
+    EXPECT_EQ(failureOf([&] { wait(store().commit(draft, take, EditDecisions::standard())); }),
+              libraryFailure(RecordingLibraryErrorCase::CannotSave));
+    EXPECT_TRUE(fs::exists(folder(draft.id) / ".owner"));
+    EXPECT_FALSE(fs::exists(folder(draft.id) / "recording.json"));
+    fs::remove(folder(draft.id) / ".committing");
+
+    store().discard(draft);
+    EXPECT_FALSE(fs::exists(folder(draft.id)));
+    EXPECT_EQ(readFile(trash() / draft.id.folderName() / "source.mp4"), "captured movie");
 }
 
 TEST_F(LifeCycleTest, SavedSessionAnswersInItsOrder)

@@ -2,10 +2,12 @@
 
 #include "KestioTestSupport/BindMount.h"
 #include "KestioTestSupport/TempDir.h"
+#include "KestioTestSupport/TmpfsMount.h"
 
 #include <KestioDomain/ProjectCommandError.h>
 #include <KestioFiles/FileOperations.h>
 #include <KestioFiles/RenameSeam.h>
+#include <KestioFiles/UniqueFd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,6 @@
 #include <functional>
 #include <optional>
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 namespace kestio {
@@ -77,11 +78,18 @@ protected:
     fs::path operator/(const std::string &name) const { return m_dir / name; }
 
     // Writes a finished temporary file through the output, as an exporter does.
-    static fs::path writeTemporary(const ProjectOutput &output, const std::string &bytes)
+    static ProjectOutput::Temporary writeTemporary(const ProjectOutput &output,
+                                                   const std::string &bytes)
     {
         ProjectOutput::Temporary temporary = output.createTemporary("mp4");
         files::writeAll(temporary.fd.get(), bytes);
-        return temporary.path;
+        return temporary;
+    }
+
+    // A temporary this output never made: a name, and a descriptor of whatever has it.
+    static ProjectOutput::Temporary foreign(const fs::path &path, const fs::path &opened)
+    {
+        return {path, files::openRegularFile(opened)};
     }
 
     TempDir m_dir;
@@ -160,37 +168,88 @@ TEST_F(ProjectOutputTest, PublishesIntoTheResolvedFolderOfALink)
     EXPECT_EQ(output.url(), fs::canonical(*this / "out") / "movie.mp4");
     EXPECT_EQ(output.libraryRoot(), fs::canonical(library()));
 
-    const fs::path temporary = writeTemporary(output, "movie bytes");
-    EXPECT_EQ(temporary.parent_path(), fs::canonical(*this / "out"));
-    EXPECT_TRUE(temporary.filename().string().starts_with(".kestio-"));
-    EXPECT_TRUE(temporary.filename().string().ends_with(".mp4"));
+    const ProjectOutput::Temporary temporary = writeTemporary(output, "movie bytes");
+    EXPECT_EQ(temporary.path.parent_path(), fs::canonical(*this / "out"));
+    EXPECT_TRUE(temporary.path.filename().string().starts_with(".kestio-"));
+    EXPECT_TRUE(temporary.path.filename().string().ends_with(".mp4"));
     output.publish(temporary);
 
     EXPECT_EQ(readFile(*this / "out" / "movie.mp4"), "movie bytes");
-    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_FALSE(fs::exists(temporary.path));
     EXPECT_TRUE(fs::is_symlink(*this / "link-to-out"));
 }
 
-int failWithInvalid(int, const char *, int, const char *, unsigned int)
+TEST_F(ProjectOutputTest, PublishesWithoutReplacing)
 {
-    errno = EINVAL;
-    return -1;
-}
-
-TEST_F(ProjectOutputTest, PublishesThroughTheLinkFallbackWithoutReplacing)
-{
-    files::detail::setRenameat2ForTesting(&failWithInvalid);
     const ProjectOutput first(*this / "out" / "a.mp4", library());
     const ProjectOutput second(*this / "out" / "a.mp4", library());
-    const fs::path firstTemporary = writeTemporary(first, "first");
-    const fs::path secondTemporary = writeTemporary(second, "second");
+    const ProjectOutput::Temporary firstTemporary = writeTemporary(first, "first");
+    const ProjectOutput::Temporary secondTemporary = writeTemporary(second, "second");
     first.publish(firstTemporary);
     expectFailure([&] { second.publish(secondTemporary); }, "output_exists", kExists);
-    files::detail::setRenameat2ForTesting(nullptr);
 
     EXPECT_EQ(readFile(*this / "out" / "a.mp4"), "first");
-    EXPECT_FALSE(fs::exists(firstTemporary));
-    EXPECT_EQ(readFile(secondTemporary), "second") << "left for its creator to remove";
+    EXPECT_FALSE(fs::exists(firstTemporary.path));
+    EXPECT_EQ(readFile(secondTemporary.path), "second") << "left for its creator to remove";
+}
+
+// Whoever can write the output folder swaps the finished temporary for a link to a file
+// of their choice (the real one moved aside, so its inode lives on).
+void swapForALink(const fs::path &temporary, const fs::path &victim)
+{
+    fs::rename(temporary, temporary.string() + ".aside");
+    fs::create_symlink(victim, temporary);
+}
+
+TEST_F(ProjectOutputTest, NeverPublishesWhatWasSwappedForTheTemporary)
+{
+    const fs::path victim = *this / "out" / "existing.mp4";
+    const ProjectOutput output(*this / "out" / "agent.mp4", library());
+    const ProjectOutput::Temporary temporary = writeTemporary(output, "ours");
+    swapForALink(temporary.path, victim);
+    const auto failure = failureOf([&] { output.publish(temporary); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), "output_failed");
+    EXPECT_TRUE(failure->detail().starts_with("ESTALE")) << failure->detail();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(*this / "out" / "agent.mp4")));
+    EXPECT_EQ(readFile(victim), "someone's");
+}
+
+fs::path g_swapTemporary;
+fs::path g_swapVictim;
+
+TEST_F(ProjectOutputTest, ASwapAfterTheLastCheckStillPublishesOnlyOurFile)
+{
+    const ProjectOutput output(*this / "out" / "agent.mp4", library());
+    const ProjectOutput::Temporary temporary = writeTemporary(output, "ours");
+    g_swapTemporary = temporary.path;
+    g_swapVictim = *this / "out" / "existing.mp4";
+    files::detail::setBeforePublishLinkForTesting(
+        [] { swapForALink(g_swapTemporary, g_swapVictim); });
+    output.publish(temporary);
+    files::detail::setBeforePublishLinkForTesting(nullptr);
+
+    const fs::path published = *this / "out" / "agent.mp4";
+    EXPECT_FALSE(fs::is_symlink(published));
+    EXPECT_EQ(readFile(published), "ours");
+    EXPECT_TRUE(fs::is_symlink(temporary.path)) << "a name that is not ours is left alone";
+    EXPECT_EQ(readFile(g_swapVictim), "someone's");
+}
+
+using test::TmpfsMount;
+
+TEST_F(ProjectOutputTest, AFullInodeTableIsAnOutputFailureWithItsCause)
+{
+    const TmpfsMount full(*this / "full", "size=64k,nr_inodes=1");
+    if (!full.mounted()) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    const ProjectOutput output(*this / "full" / "a.mp4", library());
+    const auto failure = failureOf([&] { output.createTemporary("mp4"); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), "output_failed");
+    EXPECT_EQ(failure->message(), kFailed);
+    EXPECT_TRUE(failure->detail().starts_with("ENOSPC")) << failure->detail();
 }
 
 TEST_F(ProjectOutputTest, NeverReplacesAFileThatAppearedMeanwhile)
@@ -199,19 +258,19 @@ TEST_F(ProjectOutputTest, NeverReplacesAFileThatAppearedMeanwhile)
         SCOPED_TRACE(asDanglingLink);
         const fs::path target = *this / "out" / (asDanglingLink ? "b.mp4" : "c.mp4");
         const ProjectOutput output(target, library());
-        const fs::path temporary = writeTemporary(output, "ours");
+        const ProjectOutput::Temporary temporary = writeTemporary(output, "ours");
         if (asDanglingLink) {
             fs::create_symlink(*this / "nowhere", target);
         } else {
             writeFile(target, "theirs");
         }
         expectFailure([&] { output.publish(temporary); }, "output_exists", kExists);
-        EXPECT_EQ(readFile(temporary), "ours");
+        EXPECT_EQ(readFile(temporary.path), "ours");
         if (!asDanglingLink) {
             EXPECT_EQ(readFile(target), "theirs");
         }
-        output.removeTemporary(temporary);
-        EXPECT_FALSE(fs::exists(temporary));
+        output.removeTemporary(temporary.path);
+        EXPECT_FALSE(fs::exists(temporary.path));
     }
 }
 
@@ -248,9 +307,12 @@ TEST_F(ProjectOutputTest, NoticesAFolderMovedReplacedOrRemovedAfterCreation)
         const ProjectOutput output(folder / "movie.mp4", library());
         c.change(folder);
         expectFailure([&] { output.createTemporary("mp4"); }, "invalid_output", c.message);
-        expectFailure([&] { output.publish(folder / ".kestio-x.mp4"); },
-                      "invalid_output",
-                      c.message);
+        expectFailure(
+            [&] {
+                output.publish({folder / ".kestio-x.mp4", UniqueFd()});
+            },
+            "invalid_output",
+            c.message);
         fs::remove(folder);
     }
 }
@@ -260,12 +322,25 @@ TEST_F(ProjectOutputTest, RefusesToPublishATemporaryFileOfAnotherFolder)
     const ProjectOutput output(*this / "out" / "d.mp4", library());
     writeFile(*this / "Kestio2" / ".kestio-elsewhere.mp4", "elsewhere");
     writeFile(*this / "out" / ".kestio-elsewhere.mp4", "stranger");
-    expectFailure([&] { output.publish(*this / "Kestio2" / ".kestio-elsewhere.mp4"); },
-                  "output_failed",
-                  kFailed);
-    expectFailure([&] { output.publish(*this / "out" / ".kestio-absent.mp4"); },
-                  "output_failed",
-                  kFailed);
+    expectFailure(
+        [&] {
+            output.publish(foreign(*this / "Kestio2" / ".kestio-elsewhere.mp4",
+                                   *this / "Kestio2" / ".kestio-elsewhere.mp4"));
+        },
+        "output_failed",
+        kFailed);
+    // A name of the held folder that is not the file written.
+    expectFailure(
+        [&] {
+            output.publish(foreign(*this / "out" / ".kestio-elsewhere.mp4",
+                                   *this / "Kestio2" / ".kestio-elsewhere.mp4"));
+        },
+        "output_failed",
+        kFailed);
+    expectFailure(
+        [&] { output.publish(foreign(*this / "out" / ".kestio-absent.mp4", *this / "plain")); },
+        "output_failed",
+        kFailed);
     EXPECT_FALSE(fs::exists(*this / "out" / "d.mp4"));
 }
 

@@ -5,10 +5,12 @@
 #include <KestioRendering/RenderedMovie.h>
 #include <KestioTestSupport/TempDir.h>
 #include <KestioTestSupport/TestMovie.h>
+#include <KestioTestSupport/TmpfsMount.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 namespace kestio {
@@ -297,6 +299,118 @@ TEST(RenderedMovieExport, PublishesThroughAnExclusiveOutputWithoutReplacing)
     EXPECT_EQ(test::readFile(out / "late.gif"), "theirs");
     EXPECT_EQ(folderNames(out.path()),
               (std::vector<std::string>{"agent.mp4", "late.gif", "library"}));
+}
+
+// The temporary swapped for a link to someone else's file while the encoder writes (the
+// real one moved aside): the link is never published and the export fails clearly.
+TEST(RenderedMovieExport, NeverPublishesATemporarySwappedDuringTheExport)
+{
+    const auto &m = ExportMovies::shared();
+    for (const char *name : {"agent.mp4", "agent.gif"}) {
+        SCOPED_TRACE(name);
+        test::TempDir out;
+        std::filesystem::create_directory(out / "library");
+        test::writeFile(out / "victim", "someone's");
+        const ProjectOutput output(out / name, out / "library");
+        bool swapped = false;
+        const auto swapOnce = [&] {
+            for (const auto &entry : std::filesystem::directory_iterator(out.path())) {
+                const std::string file = entry.path().filename().string();
+                if (!swapped && file.starts_with(".kestio-")) {
+                    std::filesystem::rename(entry.path(), out / "aside");
+                    std::filesystem::create_symlink(out / "victim", entry.path());
+                    swapped = true;
+                    return;
+                }
+            }
+        };
+        try {
+            movieOf(m.silent, 1)
+                .exportMovie(out / name,
+                             ExportClarity::LongEdge320,
+                             GIFPreviewDuration::Five,
+                             &output,
+                             swapOnce);
+            ADD_FAILURE() << "published";
+        } catch (const ProjectCommandError &e) {
+            EXPECT_EQ(e.code(), "output_failed");
+        }
+        EXPECT_TRUE(swapped);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(out / name)));
+        EXPECT_EQ(test::readFile(out / "victim"), "someone's");
+    }
+}
+
+// The destination's folder renamed away and replaced mid-export, then the export
+// cancelled: the temporary is removed from the folder it was made in, and nothing is
+// left in the new folder of that name either.
+TEST(RenderedMovieExport, AFolderSwappedMidExportKeepsNoTemporaryAnywhere)
+{
+    const auto &m = ExportMovies::shared();
+    test::TempDir root;
+    const std::filesystem::path folder = root / "out";
+    std::filesystem::create_directory(folder);
+    int checks = 0;
+    const auto swapThenCancel = [&] {
+        ++checks;
+        if (checks == 3) {
+            std::filesystem::rename(folder, root / "out-moved");
+            std::filesystem::create_directory(folder);
+        } else if (checks == 10) {
+            throw std::runtime_error("cancelled");
+        }
+    };
+    EXPECT_THROW(movieOf(m.silent, 2)
+                     .exportMovie(folder / "a.mp4",
+                                  ExportClarity::Original,
+                                  GIFPreviewDuration::Five,
+                                  nullptr,
+                                  swapThenCancel),
+                 std::runtime_error);
+    EXPECT_EQ(checks, 10);
+    EXPECT_TRUE(folderNames(root / "out-moved").empty());
+    EXPECT_TRUE(folderNames(folder).empty());
+}
+
+using test::TmpfsMount;
+
+// Every export failure is the renderer's own, with the system's cause in its detail.
+TEST(RenderedMovieExport, FailuresAreMovieErrorsWithTheirCause)
+{
+    const auto &m = ExportMovies::shared();
+    test::TempDir out;
+    std::filesystem::create_directories(out / "folder.mp4" / "inside");
+    std::filesystem::create_directories(out / "folder.gif" / "inside");
+    const TmpfsMount full(out / "full", "size=8k");
+    if (!full.mounted()) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    struct Case
+    {
+        std::filesystem::path destination;
+        MovieError failure;
+        const char *cause;
+    };
+    const Case cases[] = {
+        {out / "folder.mp4", MovieError::cannotExport(), "EISDIR"},
+        {out / "folder.gif", MovieError::cannotExportGif(), "EISDIR"},
+        {out / "missing" / "a.mp4", MovieError::cannotExport(), "ENOENT"},
+        {out / "full" / "a.gif", MovieError::cannotExportGif(), "ENOSPC"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.destination.string());
+        try {
+            movieOf(m.silent, 1)
+                .exportMovie(c.destination, ExportClarity::Original, GIFPreviewDuration::Five);
+            ADD_FAILURE() << "exported";
+        } catch (const MovieError &e) {
+            EXPECT_EQ(e, c.failure);
+            EXPECT_EQ(e.description(), c.failure.description());
+            EXPECT_TRUE(e.detail().starts_with(c.cause)) << e.detail();
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(out / "full"));
+    EXPECT_TRUE(std::filesystem::exists(out / "folder.mp4" / "inside"));
 }
 
 } // namespace

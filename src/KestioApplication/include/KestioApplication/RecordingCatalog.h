@@ -25,7 +25,8 @@ struct CaptureApplication
 {
     std::int32_t processID = 0;
     std::string applicationName;
-    // Its desktop-file id, else its lower-cased WM_CLASS class.
+    // Its desktop-file id, else its lower-cased WM_CLASS class, else the executable's base
+    // name; never empty.
     std::string bundleIdentifier;
 
     friend bool operator==(const CaptureApplication &, const CaptureApplication &) = default;

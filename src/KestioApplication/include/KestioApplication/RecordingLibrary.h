@@ -37,7 +37,8 @@ public:
     virtual QCoro::Task<EditProject> snapshot(RecordingID id);
     // Unavailable, UnsupportedVersion, MissingAsset, CannotSave.
     virtual void save(const EditDecisions &edits, const RecordingID &id) = 0;
-    // An absent name removes it. Unavailable, CannotSave.
+    // An absent name removes it. Unavailable, UnsupportedVersion (a newer edit document
+    // is never overwritten), CannotSave.
     virtual void rename(const RecordingID &id, const std::optional<std::string> &name) = 0;
     // Moves the recording's folder to the Trash. Unavailable, CannotSave.
     virtual void deleteRecording(const RecordingID &id) = 0;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -19,12 +20,17 @@
 //
 // Writing: compact, keys in insertion order (or sorted at every level for hashes and
 // tokens), raw UTF-8 with invalid bytes replaced, "/" written as "\/", numbers in
-// shortest round-trip form without a trailing ".0", non-finite numbers refused.
-// Reading: strict; null reads as absent, duplicate keys and non-finite numbers are
-// refused, integers are range-checked.
+// shortest round-trip form without a trailing ".0" (but "-0.0"), non-finite numbers and
+// trees nested deeper than 512 levels refused. Reading: strict over the whole text; null
+// reads as absent, duplicate keys, non-finite numbers and nesting deeper than 512 levels
+// are refused, integers are range-checked.
 namespace kestio {
 
 using Json = nlohmann::ordered_json;
+
+// The largest document file a reader accepts, checked before reading (a one-hour take's
+// evidence is about 25 MB).
+inline constexpr std::size_t kDocumentFileMaxBytes = std::size_t{256} << 20;
 
 // A document or message that cannot be decoded; the description says what is wrong.
 class JsonError : public Failure
@@ -38,14 +44,14 @@ enum class JsonKeyOrder {
     Sorted,
 };
 
-// Shortest text that reads back to the same double: decimal for exponents -5 < e < 16,
-// otherwise d.ddde+XX. Throws JsonError for NaN and infinities.
+// Shortest text that reads back to the same double, -0 included: decimal for magnitudes
+// from 1e-4 up to 2^54, otherwise d.ddde+XX. Throws JsonError for NaN and infinities.
 std::string formatJsonNumber(double value);
 
 std::string writeJson(const Json &value, JsonKeyOrder order = JsonKeyOrder::Declared);
 
-// Throws JsonError on syntax errors, invalid UTF-8, duplicate keys and numbers that
-// overflow to infinity.
+// Throws JsonError on syntax errors (text after the value, a NUL byte included), invalid
+// UTF-8, duplicate keys, numbers that overflow to infinity and too deep nesting.
 Json parseJson(std::string_view text);
 
 namespace json {

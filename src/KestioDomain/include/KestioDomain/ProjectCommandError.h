@@ -13,14 +13,17 @@ namespace kestio {
 class ProjectCommandError : public Failure
 {
 public:
-    ProjectCommandError(std::string code, std::string message)
+    ProjectCommandError(std::string code, std::string message, std::string detail = {})
         : Failure(message)
         , m_code(std::move(code))
         , m_message(std::move(message))
+        , m_detail(std::move(detail))
     {}
 
     const std::string &code() const noexcept { return m_code; }
     const std::string &message() const noexcept { return m_message; }
+    // The underlying cause for diagnostics (such as "ENOSPC: ..."); may be empty.
+    const std::string &detail() const noexcept { return m_detail; }
 
     friend bool operator==(const ProjectCommandError &a, const ProjectCommandError &b)
     {
@@ -30,6 +33,7 @@ public:
 private:
     std::string m_code;
     std::string m_message;
+    std::string m_detail;
 };
 
 } // namespace kestio

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 // The file primitives every module that writes or checks files goes through. Each
 // operation works on real descriptors and reports a failing system call by throwing
@@ -17,6 +18,11 @@ namespace kestio::files {
 
 // Throws std::system_error for `error` (an errno value) with the operation's name.
 [[noreturn]] void throwSystemError(int error, const char *operation);
+
+// The cause of a failed system call for a failure's detail: the errno name first, as
+// "ENOSPC: create: No space left on device".
+std::string causeOf(const std::system_error &error);
+std::string causeOf(int error, const char *operation);
 
 // O_RDONLY | O_DIRECTORY | O_CLOEXEC.
 UniqueFd openDirectory(const std::filesystem::path &path);
@@ -51,6 +57,18 @@ void renameExclusiveAt(int fromDirectory,
                        int toDirectory,
                        const std::string &toName);
 
+// Publishes exactly the file open as `fd` under `name` in a held folder, never replacing
+// anything (EEXIST when the name exists). The file must still be named `temporaryName`
+// there (ESTALE otherwise: someone swapped it). The descriptor's own inode is linked
+// (linkat of /proc/self/fd/N with AT_SYMLINK_FOLLOW), so a swap of the temporary name
+// after that check still cannot publish another file; the temporary name is then removed
+// only while it names that inode. Where the file system has no hard links, the temporary
+// name's identity is checked again right before an exclusive rename.
+void publishExclusiveAt(int fd,
+                        int directory,
+                        const std::string &temporaryName,
+                        const std::string &name);
+
 // Removes a file by name relative to a held folder; a failure is reported.
 void removeAt(int directory, const std::string &name);
 
@@ -60,7 +78,8 @@ void removeAt(int directory, const std::string &name);
 UniqueFd openRegularFile(const std::filesystem::path &path, bool followLinks = true);
 UniqueFd openRegularFileAt(int directory, const std::string &name, bool followLinks = true);
 
-// The whole content of a regular file opened as above; EFBIG when it exceeds maxBytes.
+// The whole content of a regular file opened as above; EFBIG when it exceeds maxBytes,
+// found from its size before anything is read when it is larger already.
 std::string readRegularFile(const std::filesystem::path &path, std::size_t maxBytes);
 std::string readAll(int fd, std::size_t maxBytes);
 

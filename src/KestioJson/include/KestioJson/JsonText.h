@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -10,9 +11,11 @@
 // functions, any thread, no state.
 //
 // Writing: compact, raw UTF-8, "/" written as "\/", numbers in shortest round-trip form
-// without a trailing ".0" (an exponent at or above 2^54 and below 1e-4), non-finite
-// numbers and binary values refused. Reading: strict; duplicate keys, numbers that
-// overflow to infinity and invalid UTF-8 are refused.
+// without a trailing ".0" (except "-0.0", which keeps its sign; an exponent above 2^54 and
+// below 1e-4), non-finite numbers, binary values and trees nested deeper than
+// kJsonTextMaxDepth refused. Reading: strict and over the whole text (a NUL byte is no
+// end); duplicate keys, numbers that overflow to infinity, invalid UTF-8 and nesting
+// deeper than kJsonTextMaxDepth are refused.
 namespace kestio {
 
 enum class JsonTextFault {
@@ -22,7 +25,13 @@ enum class JsonTextFault {
     Syntax,
     NumberOutOfRange,
     DuplicateKey,
+    // Arrays and objects nested deeper than kJsonTextMaxDepth.
+    TooDeep,
 };
+
+// Far deeper than any document or message Kestio writes; bounds the reader's and the
+// writer's work per level and keeps hostile text from exhausting the stack.
+inline constexpr std::size_t kJsonTextMaxDepth = 512;
 
 // Text that cannot be written or read; callers translate it into their own failures.
 class JsonTextError : public std::runtime_error
@@ -52,8 +61,8 @@ enum class JsonTextInvalidUtf8 {
     Refuse,
 };
 
-// Shortest text that reads back to the same double: decimal for exponents -5 < e < 16,
-// otherwise d.ddde+XX. Throws JsonTextError for NaN and infinities.
+// Shortest text that reads back to the same double, -0 included: decimal for magnitudes
+// from 1e-4 up to 2^54, otherwise d.ddde+XX. Throws JsonTextError for NaN and infinities.
 std::string formatJsonTextNumber(double value);
 
 std::string writeJsonText(const nlohmann::ordered_json &value,

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
+#include <utility>
 
 namespace kestio {
 
@@ -39,6 +41,19 @@ public:
     static MovieError sourceDestination() { return MovieError(MovieErrorKind::SourceDestination); }
     static MovieError unplayableAudio() { return MovieError(MovieErrorKind::UnplayableAudio); }
     static MovieError cannotSoundtrack() { return MovieError(MovieErrorKind::CannotSoundtrack); }
+
+    // The same failure with its cause for diagnostics, as "ENOSPC: write: No space left on
+    // device"; the description stays the user-facing text, and equality ignores the cause.
+    MovieError withDetail(std::string detail) const
+    {
+        MovieError copy(*this);
+        copy.m_detail = std::move(detail);
+        return copy;
+    }
+    const std::string &detail() const noexcept { return m_detail; }
+
+private:
+    std::string m_detail;
 };
 
 } // namespace kestio

@@ -11,10 +11,10 @@ namespace kestio {
 
 // An agent's output file: a requested location checked to be a file name in an existing
 // folder outside the recording library, with that folder held open by a descriptor so a
-// later swap of the path cannot redirect the result, and published by an exclusive rename
-// inside the held folder that never replaces anything. Failures are ProjectCommandError
-// values ("invalid_output", "output_exists", "output_failed"). Owns the folder descriptor,
-// closed when the object goes away. Used by one command at a time, on any one thread.
+// later swap of the path cannot redirect the result, and published by linking the written
+// file's own inode inside the held folder, which never replaces anything. Failures are
+// ProjectCommandError values ("invalid_output", "output_exists", "output_failed"). Owns the folder
+// descriptor, closed when the object goes away. Used by one command at a time, on any one thread.
 class ProjectOutput final
 {
 public:
@@ -39,14 +39,16 @@ public:
     const std::filesystem::path &libraryRoot() const { return m_libraryRoot; }
 
     // Creates ".kestio-<UUID>.<extension>" in the held folder (mode 0666 before the umask).
-    // Failure: "output_failed".
+    // Failure: "output_failed", the cause (ENOSPC, EDQUOT, ...) in its detail.
     Temporary createTemporary(std::string_view extension) const;
     // Removes a temporary file of the held folder by its name; failures are ignored.
     void removeTemporary(const std::filesystem::path &temporary) const;
 
-    // Checks the folder again, then moves the finished temporary file, which must lie in the
-    // held folder, to the output name. The temporary file stays where it is on failure.
-    void publish(const std::filesystem::path &temporary) const;
+    // Checks the folder again, then publishes exactly the file of the temporary's
+    // descriptor under the output name, never replacing anything; the temporary must lie in
+    // the held folder and still be named as created ("output_failed" when it was swapped).
+    // The temporary file stays where it is on failure.
+    void publish(const Temporary &temporary) const;
 
 private:
     void validateDirectory() const;
