@@ -151,6 +151,9 @@ bool runUntil(const std::atomic<bool> &done, int milliseconds)
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QGuiApplication app(argc, argv);
     const double duration = argc > 1 ? std::atof(argv[1]) : 60;
     const auto dir = std::filesystem::temp_directory_path()
