@@ -81,11 +81,15 @@ protected:
     {
         // Renders, exports and copies still waiting end now, so no coroutine is left
         // suspended.
-        for (const auto &build : renders.builds) {
-            build->result.fail(CancellationError());
+        // Posted renders start while the loop runs, so this repeats until none waits.
+        for (int round = 0; round < 8; ++round) {
+            settle();
+            for (const auto &build : renders.builds) {
+                build->result.fail(CancellationError());
+            }
+            exported.done.fail(CancellationError());
+            copyGate.release();
         }
-        exported.done.fail(CancellationError());
-        copyGate.release();
         settle();
         StudioFixture::TearDown();
     }
