@@ -30,17 +30,31 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kFramesPerSecond = kOutputFramesPerSecond;
 
-// Hands the mixed sound to the audio output from a position on; main thread.
+constexpr Ticks kAudioBlock = kTicksPerSecond;
+
+// Hands the movie's sound to the audio output from a position on, mixed one second at a
+// time while the block before it plays, so memory stays flat however long the movie is.
+// Main thread; the next block is mixed on a thread of its own.
 class MixedAudioDevice final : public QIODevice
 {
 public:
-    explicit MixedAudioDevice(std::shared_ptr<const MixedAudio> mix)
-        : m_mix(std::move(mix))
+    MixedAudioDevice(std::vector<AudioInput> inputs, Ticks duration)
+        : m_inputs(std::move(inputs))
+        , m_duration(duration)
     {}
 
-    void startAt(std::int64_t frame)
+    ~MixedAudioDevice() override { cancel(); }
+
+    void startAt(Ticks position)
     {
-        m_next = std::clamp<std::int64_t>(frame, 0, m_mix->frameCount());
+        cancel();
+        m_stop = std::stop_source();
+        m_blockStart = std::clamp<Ticks>(position, 0, m_duration);
+        m_block = MixedAudio{};
+        m_offset = 0;
+        m_block =
+            mixAudioRange(m_inputs, {m_blockStart, nextEnd(m_blockStart)}, m_stop.get_token());
+        prefetch();
         if (!isOpen()) {
             open(QIODevice::ReadOnly);
         }
@@ -49,28 +63,63 @@ public:
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
-        const qint64 frameBytes = static_cast<qint64>(sizeof(float)) * m_mix->channels;
-        const std::int64_t frames =
-            std::min<std::int64_t>(maxSize / frameBytes, m_mix->frameCount() - m_next);
-        if (frames <= 0) {
-            return 0;
+        const auto frameBytes = static_cast<qint64>(sizeof(float)) * kMixChannels;
+        qint64 written = 0;
+        while (written + frameBytes <= maxSize) {
+            if (m_offset >= m_block.frameCount()) {
+                if (!m_next.valid()) {
+                    break;
+                }
+                m_blockStart = nextEnd(m_blockStart);
+                m_block = m_next.get();
+                m_offset = 0;
+                prefetch();
+                continue;
+            }
+            const std::int64_t frames = std::min<std::int64_t>((maxSize - written) / frameBytes,
+                                                               m_block.frameCount() - m_offset);
+            std::memcpy(data + written,
+                        m_block.samples.data() + m_offset * kMixChannels,
+                        static_cast<std::size_t>(frames * frameBytes));
+            m_offset += frames;
+            written += frames * frameBytes;
         }
-        std::memcpy(data,
-                    m_mix->samples.data() + m_next * m_mix->channels,
-                    static_cast<std::size_t>(frames * frameBytes));
-        m_next += frames;
-        return frames * frameBytes;
+        return written;
     }
     qint64 writeData(const char *, qint64) override { return -1; }
-    qint64 bytesAvailable() const override
-    {
-        return (m_mix->frameCount() - m_next) * static_cast<qint64>(sizeof(float)) * m_mix->channels
-               + QIODevice::bytesAvailable();
-    }
 
 private:
-    std::shared_ptr<const MixedAudio> m_mix;
-    std::int64_t m_next = 0;
+    Ticks nextEnd(Ticks start) const { return std::min(start + kAudioBlock, m_duration); }
+
+    void prefetch()
+    {
+        const Ticks start = nextEnd(m_blockStart);
+        if (start >= m_duration) {
+            return;
+        }
+        m_next =
+            std::async(std::launch::async,
+                       [inputs = m_inputs,
+                        range = TickRange{start, nextEnd(start)},
+                        stop = m_stop.get_token()] { return mixAudioRange(inputs, range, stop); });
+    }
+
+    void cancel()
+    {
+        m_stop.request_stop();
+        if (m_next.valid()) {
+            m_next.wait();
+            m_next = {};
+        }
+    }
+
+    std::vector<AudioInput> m_inputs;
+    Ticks m_duration = 0;
+    std::stop_source m_stop;
+    Ticks m_blockStart = 0;
+    MixedAudio m_block;
+    std::int64_t m_offset = 0;
+    std::future<MixedAudio> m_next;
 };
 
 QImage toImage(const VideoFrame &frame)
@@ -109,9 +158,6 @@ struct MoviePlayer::Impl
     QTimer endTimer;
     std::function<void()> onEnded;
     std::function<void()> onFrame;
-    std::stop_source stopMixing;
-    std::future<std::shared_ptr<const MixedAudio>> mixing;
-    std::shared_ptr<const MixedAudio> mix;
     std::unique_ptr<MixedAudioDevice> audioDevice;
     std::unique_ptr<QAudioSink> sink;
     QAudioDevice output;
@@ -242,30 +288,23 @@ struct MoviePlayer::Impl
         if (output.isNull()) {
             return;
         }
-        if (!mix && mixing.valid()
-            && mixing.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-            try {
-                mix = mixing.get();
-            } catch (...) {
-                output = QAudioDevice();
-                return;
+        try {
+            if (!sink) {
+                QAudioFormat format;
+                format.setSampleRate(kMixSampleRate);
+                format.setChannelCount(kMixChannels);
+                format.setSampleFormat(QAudioFormat::Float);
+                sink = std::make_unique<QAudioSink>(output, format);
+                audioDevice =
+                    std::make_unique<MixedAudioDevice>(movie.asset.audio, movie.asset.duration());
             }
+            sink->stop();
+            audioDevice->startAt(ticksFromSeconds(position));
+            sink->start(audioDevice.get());
+        } catch (...) {
+            // Sound that cannot be decoded leaves the movie playing silently.
+            output = QAudioDevice();
         }
-        if (!mix) {
-            // Still mixing: this stretch plays silently.
-            return;
-        }
-        if (!sink) {
-            QAudioFormat format;
-            format.setSampleRate(mix->sampleRate);
-            format.setChannelCount(mix->channels);
-            format.setSampleFormat(QAudioFormat::Float);
-            sink = std::make_unique<QAudioSink>(output, format);
-            audioDevice = std::make_unique<MixedAudioDevice>(mix);
-        }
-        sink->stop();
-        audioDevice->startAt(sampleIndex(ticksFromSeconds(position), mix->sampleRate));
-        sink->start(audioDevice.get());
     }
 
     void stopAudio()
@@ -318,15 +357,6 @@ MoviePlayer::MoviePlayer(RenderedMovie movie)
 
     if (!d.movie.asset.audio.empty()) {
         d.output = QMediaDevices::defaultAudioOutput();
-        if (!d.output.isNull()) {
-            d.mixing = std::async(std::launch::async,
-                                  [inputs = d.movie.asset.audio,
-                                   length = d.movie.asset.duration(),
-                                   stop = d.stopMixing.get_token()] {
-                                      return std::make_shared<const MixedAudio>(
-                                          mixAudio(inputs, length, stop));
-                                  });
-        }
     }
     d.worker = std::thread([&d] { d.run(); });
 }
@@ -342,7 +372,6 @@ MoviePlayer::~MoviePlayer()
     d.wake.notify_all();
     d.worker.join();
     d.stopAudio();
-    d.stopMixing.request_stop();
     // Completions of seeks the worker never reached still run, as promised.
     for (const std::function<void()> &completion : d.completions) {
         completion();
