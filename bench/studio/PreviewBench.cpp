@@ -5,7 +5,9 @@
 // - 20 s of playback: late frames and the CPU it took, beside the CPU of
 //   `ffmpeg -re -i export.mp4 -t 20 -f null -`;
 // - the memory the undo history gains over 1,000 commits on a take with 200,000
-//   interaction samples, against the size of that take's "evidence.json".
+//   interaction samples, against the size of that take's "evidence.json";
+// - the peak memory of the preview's sound mixed in one-second blocks for 1, 10 and 60 min
+//   takes, beside what the whole mix would hold.
 //
 //   kestio-bench-preview [seconds]
 
@@ -13,6 +15,7 @@
 #include <KestioDomain/EditDecisions.h>
 #include <KestioDomain/EditTimeline.h>
 #include <KestioDomain/Uuid.h>
+#include <KestioMedia/AudioMixer.h>
 #include <KestioRendering/MoviePlayer.h>
 #include <KestioRendering/RenderedMovie.h>
 
@@ -299,6 +302,46 @@ int main(int argc, char **argv)
                     evidenceBytes / (1024 * 1024),
                     static_cast<double>(grown) * 1024 / static_cast<double>(evidenceBytes));
     }
+    // The preview's sound, one second at a time, against the whole mix held at once.
+    for (const int minutes : {1, 10, 60}) {
+        const auto tone = dir / ("tone-" + std::to_string(minutes) + ".m4a");
+        const std::string toneLength = std::to_string(minutes * 60);
+        if (run({"ffmpeg",
+                 "-nostdin",
+                 "-y",
+                 "-f",
+                 "lavfi",
+                 "-i",
+                 "sine=frequency=440:sample_rate=48000:duration=" + toneLength,
+                 "-ac",
+                 "2",
+                 "-c:a",
+                 "aac",
+                 tone.string()})
+            != 0) {
+            continue;
+        }
+        const Ticks toneTicks = static_cast<Ticks>(minutes) * 60 * kTicksPerSecond;
+        const std::vector<AudioInput> inputs = {
+            {tone, 0, {{{0, toneTicks}, {0, toneTicks}}}, 1.0, 2}};
+        const long base = residentKilobytes();
+        long peak = base;
+        const auto start = Clock::now();
+        for (Ticks t = 0; t < toneTicks; t += kTicksPerSecond) {
+            const MixedAudio block =
+                mixAudioRange(inputs, {t, std::min(t + kTicksPerSecond, toneTicks)});
+            peak = std::max(peak, residentKilobytes());
+        }
+        const double wholeMiB = static_cast<double>(sampleIndex(toneTicks, kMixSampleRate))
+                                * kMixChannels * sizeof(float) / (1024.0 * 1024.0);
+        std::printf("sound of a %d min take in 1 s blocks: peak +%ld MiB (the whole mix would "
+                    "hold %.0f MiB), %.2f s to mix\n",
+                    minutes,
+                    (peak - base) / 1024,
+                    wholeMiB,
+                    seconds(Clock::now() - start));
+    }
+
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     return 0;
