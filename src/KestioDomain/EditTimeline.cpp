@@ -107,9 +107,11 @@ EditTimeline::EditTimeline(DemoTake take)
 {}
 
 EditTimeline::EditTimeline(DemoTake take, const EditDecisions &edits)
-    : m_take(std::move(take))
 {
-    const double takeDuration = m_take.duration;
+    auto recorded = std::make_shared<Recorded>();
+    recorded->take = std::move(take);
+    const DemoTake &recordedTake = recorded->take;
+    const double takeDuration = recordedTake.duration;
     std::map<double, SpeedSection> table;
     table.emplace(0.0, SpeedSection{0.0, PlaybackSpeed::Normal});
     if (edits.speedSections) {
@@ -122,12 +124,12 @@ EditTimeline::EditTimeline(DemoTake take, const EditDecisions &edits)
     for (const auto &[start, section] : table) {
         m_speedSections.push_back(section);
     }
-    m_sceneEvents = SceneTrack::Events(m_take.interactions);
-    m_browserFraming = BrowserFramingTrack(m_take);
-    if (m_browserFraming.firstPage()) {
+    recorded->sceneEvents = SceneTrack::Events(recordedTake.interactions);
+    recorded->browserFraming = BrowserFramingTrack(recordedTake);
+    if (recorded->browserFraming.firstPage()) {
         std::vector<InteractionSample> onPage;
-        for (const InteractionSample &sample : m_take.interactions) {
-            const BrowserFraming framing = m_browserFraming.frame(sample.time());
+        for (const InteractionSample &sample : recordedTake.interactions) {
+            const BrowserFraming framing = recorded->browserFraming.frame(sample.time());
             const Point point = sample.point();
             bool shown = !framing.page.isEmpty() && framing.page.containsClosed(point);
             for (const Rect &chrome : framing.chromeRects) {
@@ -140,8 +142,9 @@ EditTimeline::EditTimeline(DemoTake take, const EditDecisions &edits)
                 onPage.emplace_back(sample.time(), point, InteractionKind::Hidden, sample.cursor());
             }
         }
-        m_pageEvents = SceneTrack::Events(std::move(onPage));
+        recorded->pageEvents = SceneTrack::Events(std::move(onPage));
     }
+    m_recorded = std::move(recorded);
 
     m_appearance = edits.appearance;
     m_originalAudio = edits.originalAudio;
@@ -151,15 +154,21 @@ EditTimeline::EditTimeline(DemoTake take, const EditDecisions &edits)
     m_deletions = merged(edits.deletions);
     if (edits.musicFile) {
         if (const auto below = relativePart(*edits.musicFile)) {
-            m_backgroundMusicURL = m_take.url.parent_path() / *below;
+            m_backgroundMusicURL = this->take().url.parent_path() / *below;
         }
     }
     rebuild();
 }
 
+const EditTimeline::Recorded &EditTimeline::recorded() const
+{
+    static const Recorded empty;
+    return m_recorded ? *m_recorded : empty;
+}
+
 void EditTimeline::rebuild()
 {
-    m_segments = makeSegments(m_take.duration, m_deletions, m_speedSections);
+    m_segments = makeSegments(take().duration, m_deletions, m_speedSections);
 }
 
 EditDecisions EditTimeline::edits() const
@@ -180,7 +189,7 @@ EditDecisions EditTimeline::edits() const
     result.musicFile.reset();
     if (m_backgroundMusicURL) {
         const std::string music = m_backgroundMusicURL->string();
-        std::string folder = m_take.url.parent_path().string();
+        std::string folder = take().url.parent_path().string();
         if (folder.empty() || folder.back() != '/') {
             folder += '/';
         }

@@ -54,10 +54,10 @@ double frameIndex(double outputTime)
 
 const SceneTrack::Events &EditTimeline::cameraEvents() const
 {
-    if (m_appearance.hidesBrowserChrome && m_pageEvents) {
-        return *m_pageEvents;
+    if (m_appearance.hidesBrowserChrome && recorded().pageEvents) {
+        return *recorded().pageEvents;
     }
-    return m_sceneEvents;
+    return recorded().sceneEvents;
 }
 
 SceneTrack EditTimeline::sceneTrack(TimeRange sourceRange) const
@@ -68,7 +68,7 @@ SceneTrack EditTimeline::sceneTrack(TimeRange sourceRange) const
 BrowserFraming EditTimeline::framing(double sourceTime) const
 {
     if (m_appearance.hidesBrowserChrome) {
-        return m_browserFraming.frame(sourceTime);
+        return recorded().browserFraming.frame(sourceTime);
     }
     return BrowserFraming::original();
 }

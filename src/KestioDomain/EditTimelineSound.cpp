@@ -14,7 +14,7 @@ Soundtrack EditTimeline::soundtrack() const
     if (click == ClickSound::Off && typing == TypingSound::Off) {
         return result;
     }
-    for (const InteractionSample &sample : m_take.interactions) {
+    for (const InteractionSample &sample : take().interactions) {
         const double t = sample.time();
         if (!std::isfinite(t)) {
             continue;

@@ -325,4 +325,70 @@ mixAudio(const std::vector<AudioInput> &inputs, Ticks duration, const std::stop_
     return mix;
 }
 
+namespace {
+
+constexpr Ticks kBlockLead = kTicksPerSecond / 10;
+
+} // namespace
+
+MixedAudio
+mixAudioRange(const std::vector<AudioInput> &inputs, TickRange output, const std::stop_token &stop)
+{
+    MixedAudio mix;
+    const std::int64_t first = sampleIndex(output.start, kMixSampleRate);
+    const std::int64_t length =
+        std::max<std::int64_t>(sampleIndex(output.end, kMixSampleRate) - first, 0);
+    mix.samples.assign(static_cast<std::size_t>(length) * kMixChannels, 0.0f);
+    for (const AudioInput &input : inputs) {
+        const auto level = static_cast<float>(input.level);
+        for (const CompositionClip &piece : input.pieces) {
+            if (stop.stop_requested()) {
+                return mix;
+            }
+            if (piece.source.isEmpty() || piece.output.isEmpty()) {
+                continue;
+            }
+            const Ticks start = std::max(piece.output.start, output.start);
+            const Ticks end = std::min(piece.output.end, output.end);
+            if (start >= end) {
+                continue;
+            }
+            // The source under [start, end) of this piece, at its tempo.
+            const double tempo = static_cast<double>(piece.source.duration())
+                                 / static_cast<double>(piece.output.duration());
+            const auto sourceAt = [&](Ticks t) {
+                return piece.source.start
+                       + static_cast<Ticks>(
+                           std::llround(static_cast<double>(t - piece.output.start) * tempo));
+            };
+            const TickRange source{sourceAt(start), std::min(sourceAt(end), piece.source.end)};
+            // Decoding starts a little earlier and drops that lead: a decoder that just
+            // seeked (AAC) needs a frame before the block to get its first samples right.
+            const Ticks lead = std::min(kBlockLead, std::max<Ticks>(source.start, 0));
+            std::vector<float> sound =
+                decodeAudio(input.path, input.streamIndex, {source.start - lead, source.end}, stop);
+            if (piece.source.duration() != piece.output.duration()) {
+                sound = changeTempo(sound, tempo);
+            }
+            const auto dropped = std::min<std::size_t>(
+                static_cast<std::size_t>(
+                    sampleIndex(static_cast<Ticks>(std::llround(lead / tempo)), kMixSampleRate))
+                    * kMixChannels,
+                sound.size());
+            sound.erase(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(dropped));
+            const std::int64_t at = sampleIndex(start, kMixSampleRate) - first;
+            const std::int64_t stopAt = std::min(sampleIndex(end, kMixSampleRate) - first, length);
+            const std::int64_t count =
+                std::min<std::int64_t>(stopAt - at,
+                                       static_cast<std::int64_t>(sound.size() / kMixChannels));
+            float *dst = mix.samples.data()
+                         + static_cast<std::size_t>(std::max<std::int64_t>(at, 0)) * kMixChannels;
+            for (std::int64_t i = 0; i < count * kMixChannels; ++i) {
+                dst[i] += level * sound[static_cast<std::size_t>(i)];
+            }
+        }
+    }
+    return mix;
+}
+
 } // namespace kestio

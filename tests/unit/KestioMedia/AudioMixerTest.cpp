@@ -77,5 +77,39 @@ TEST(AudioMixer, PlacesSpedUpPiecesOverTheirOutputRange)
     EXPECT_LT(rmsOf(mix.samples, 97000, 144000), 1e-4);
 }
 
+TEST(AudioMixer, MixesBlockByBlockAsAWhole)
+{
+    test::TempDir dir;
+    test::makeTestTone(dir / "music.wav", 3, 300);
+    const auto source = MovieSource::open(test::MovieFixtures::plain());
+    const auto music = MovieSource::open(dir / "music.wav");
+    // A kept second, a cut, a second played twice as fast, and music under all of it.
+    const std::vector<AudioInput> inputs = {
+        {source.path,
+         source.audioTracks[0].streamIndex,
+         {{{0, 600000}, {0, 600000}}, {{900000, 2100000}, {600000, 1200000}}},
+         0.4},
+        {music.path, music.audioTracks[0].streamIndex, {{{0, 1200000}, {0, 1200000}}}, 0.5},
+    };
+    const MixedAudio whole = mixAudio(inputs, 1200000);
+    std::vector<float> blocks;
+    for (Ticks t = 0; t < 1200000; t += 150000) {
+        const MixedAudio block = mixAudioRange(inputs, {t, t + 150000});
+        EXPECT_EQ(block.frameCount(), 12000);
+        blocks.insert(blocks.end(), block.samples.begin(), block.samples.end());
+    }
+    ASSERT_EQ(blocks.size(), whole.samples.size());
+    // Unstretched stretches match sample for sample (within the decoder's seek accuracy);
+    // the stretched one keeps its loudness.
+    double difference = 0;
+    for (std::size_t i = 0; i < 48000 * 2; ++i) {
+        difference =
+            std::max(difference, static_cast<double>(std::abs(blocks[i] - whole.samples[i])));
+    }
+    EXPECT_LT(difference, 0.02);
+
+    EXPECT_NEAR(rmsOf(blocks, 50000, 94000), rmsOf(whole.samples, 50000, 94000), 0.01);
+}
+
 } // namespace
 } // namespace kestio

@@ -2,6 +2,7 @@
 
 #include "StudioModelTesting.h"
 
+#include <KestioApplication/CancellationError.h>
 #include <KestioApplication/SharedTask.h>
 
 #include <gtest/gtest.h>
@@ -74,6 +75,23 @@ protected:
             shell,
             sound.function());
         probe = std::make_unique<StudioModelProbe>(*model);
+    }
+
+    void TearDown() override
+    {
+        // Renders, exports and copies still waiting end now, so no coroutine is left
+        // suspended.
+        // Posted renders start while the loop runs, so this repeats until none waits.
+        for (int round = 0; round < 8; ++round) {
+            settle();
+            for (const auto &build : renders.builds) {
+                build->result.fail(CancellationError());
+            }
+            exported.done.fail(CancellationError());
+            copyGate.release();
+        }
+        settle();
+        StudioFixture::TearDown();
     }
 
     // Opens a take of `duration` seconds; its first render stays pending.

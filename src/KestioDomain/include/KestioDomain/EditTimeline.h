@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,9 +36,10 @@ enum class TrackRangeEdit {
 // grid, the mappings between source and output time, every timeline edit, and the
 // conversion back to stored edit decisions.
 //
-// A plain value that owns copies of the take and of every list; copying it copies
-// everything, so the undo history keeps whole timelines. Built and edited on the main
-// thread; copies are read from any thread. No operation fails: inputs it cannot use give
+// A plain value. The take and the event sets derived from it never change after
+// construction and are shared, immutable, between copies, so a copy (an undo entry) costs
+// only the edit lists. Built and edited on the main thread; copies are read from any
+// thread. No operation fails: inputs it cannot use give
 // none, false or no change.
 class EditTimeline final
 {
@@ -94,8 +96,8 @@ public:
     const std::vector<SpeedSection> &speedSections() const { return m_speedSections; }
     const std::vector<ZoomSegment> &zoomSegments() const { return m_zoomSegments; }
     const std::vector<SubtitleSegment> &subtitles() const { return m_subtitles; }
-    const DemoTake &take() const { return m_take; }
-    const BrowserFramingTrack &browserFraming() const { return m_browserFraming; }
+    const DemoTake &take() const { return recorded().take; }
+    const BrowserFramingTrack &browserFraming() const { return recorded().browserFraming; }
     const std::vector<TimeRange> &deletions() const { return m_deletions; }
     const std::vector<Clip> &segments() const { return m_segments; }
 
@@ -176,11 +178,18 @@ private:
     std::vector<SpeedSection> m_speedSections;
     std::vector<ZoomSegment> m_zoomSegments;
     std::vector<SubtitleSegment> m_subtitles;
-    DemoTake m_take;
-    SceneTrack::Events m_sceneEvents;
-    // Only the samples on the browser page; none when the take never showed a page.
-    std::optional<SceneTrack::Events> m_pageEvents;
-    BrowserFramingTrack m_browserFraming;
+    // What the recording holds and what is derived from it alone.
+    struct Recorded
+    {
+        DemoTake take;
+        SceneTrack::Events sceneEvents;
+        // Only the samples on the browser page; none when the take never showed a page.
+        std::optional<SceneTrack::Events> pageEvents;
+        BrowserFramingTrack browserFraming;
+    };
+    std::shared_ptr<const Recorded> m_recorded;
+    // A moved-from timeline reads as an empty recording.
+    const Recorded &recorded() const;
     std::vector<TimeRange> m_deletions;
     std::vector<Clip> m_segments;
 };

@@ -59,4 +59,12 @@ std::vector<float> changeTempo(const std::vector<float> &interleaved, double tem
 MixedAudio
 mixAudio(const std::vector<AudioInput> &inputs, Ticks duration, const std::stop_token &stop = {});
 
+// The stretch [output.start, output.end) of the same mix, decoding only the source each
+// piece plays there, so a player can mix block by block in memory that does not grow with
+// the movie. A block of a sped-up piece is stretched on its own, so its edges may differ
+// slightly from the whole mix. Returns early with what it has when stop is requested.
+MixedAudio mixAudioRange(const std::vector<AudioInput> &inputs,
+                         TickRange output,
+                         const std::stop_token &stop = {});
+
 } // namespace kestio
