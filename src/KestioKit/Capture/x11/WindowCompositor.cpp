@@ -762,14 +762,6 @@ struct WindowCompositor::Impl
             buffer->busy.store(false);
             return std::nullopt;
         }
-        if (rootOnly) {
-            // The root has no alpha; its pad byte is undefined.
-            auto *p = reinterpret_cast<std::uint32_t *>(buffer->address);
-            const std::size_t n = static_cast<std::size_t>(width) * height;
-            for (std::size_t i = 0; i < n; ++i) {
-                p[i] |= 0xff000000u;
-            }
-        }
         grab.image = QImage(buffer->address,
                             width,
                             height,
