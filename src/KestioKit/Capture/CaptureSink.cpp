@@ -457,7 +457,8 @@ QCoro::Task<DemoTake> CaptureSink::finish(double endUptime)
     const std::int64_t end = closing->end;
     const std::filesystem::path url = state->url;
     // Named first: a temporary awaitable capturing a shared_ptr is freed twice by GCC 12.
-    auto written = onThreadPool([state, end, url]() -> double {
+    // The seconds read back, and whether writing failed before the end.
+    auto written = onThreadPool([state, end, url]() -> std::pair<double, bool> {
         bool writeFailed = false;
         try {
             state->encoder->finish(end);
@@ -475,14 +476,11 @@ QCoro::Task<DemoTake> CaptureSink::finish(double endUptime)
             throw CaptureFailure(writeFailed ? CaptureFailureCase::Encoding
                                              : CaptureFailureCase::Empty);
         }
-        if (writeFailed) {
-            state->wasInterrupted = true; // what was written before the failure stays
-        }
-        return seconds;
+        return {seconds, writeFailed};
     });
-    double duration = 0;
+    std::pair<double, bool> result{0, false};
     try {
-        duration = co_await written;
+        result = co_await written;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -490,8 +488,10 @@ QCoro::Task<DemoTake> CaptureSink::finish(double endUptime)
         cancel();
         std::rethrow_exception(failure);
     }
-    const bool interrupted = m_queue->run([state] { return state->wasInterrupted; });
-    co_return DemoTake(state->url, duration, {}, interrupted, {}, {}, false);
+    // What was written before a write failure stays: the take is then interrupted.
+    const bool interrupted =
+        result.second || m_queue->run([state] { return state->wasInterrupted; });
+    co_return DemoTake(state->url, result.first, {}, interrupted, {}, {}, false);
 }
 
 } // namespace kestio

@@ -5,12 +5,14 @@
 #include <KestioTestSupport/EventLoop.h>
 #include <KestioTestSupport/TempDir.h>
 #include <KestioTestSupport/TestMovie.h>
+#include <KestioTestSupport/TmpfsMount.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <system_error>
 
 namespace kestio {
@@ -268,6 +270,44 @@ TEST_F(CaptureSinkTest, AFilePutInThePlaceOfTheMovieSurvivesTheCancel)
     std::filesystem::rename(other, url);
     sink->cancel();
     EXPECT_EQ(test::readFile(url), "mine");
+}
+
+TEST_F(CaptureSinkTest, AFullDiskEndsTheTakeInterruptedWithWhatWasWrittenPlayable)
+{
+    test::TmpfsMount small(dir / "small", "size=1200k");
+    if (!small.mounted()) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    url = dir / "small" / "source.mp4";
+    auto sink = make();
+    sink->setPrimaryStream(&primary);
+    std::mt19937 random(7);
+    const double t0 = x11::uptimeSeconds();
+    // Noise keeps the encoder at its full rate, so the disk fills within a few seconds.
+    for (int i = 0; i < 300 && ended == 0; ++i) {
+        QImage noise(W, H, QImage::Format_RGB32);
+        for (int y = 0; y < H; ++y) {
+            auto *row = reinterpret_cast<std::uint32_t *>(noise.scanLine(y));
+            for (int x = 0; x < W; ++x) {
+                row[x] = 0xff000000u | (random() & 0xffffffu);
+            }
+        }
+        CapturedFrame f{noise, t0 + i / 30.0, std::nullopt};
+        sink->queue().run([&] { sink->streamFrame(&primary, f); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        test::settle();
+    }
+    ASSERT_EQ(ended, 1) << "the sink did not end by itself";
+    sink->seal();
+    const DemoTake take = test::wait(sink->finish(x11::uptimeSeconds()));
+    EXPECT_TRUE(take.wasInterrupted);
+    EXPECT_GT(take.duration, 0.5);
+    ASSERT_TRUE(std::filesystem::exists(url));
+    const auto frames = test::probeFrameCount(url);
+    EXPECT_GT(frames, 15);
+    const auto decoded =
+        test::runProgram({"ffmpeg", "-v", "error", "-i", url.string(), "-f", "null", "-"});
+    EXPECT_EQ(decoded.exitCode, 0);
 }
 
 } // namespace
