@@ -310,6 +310,52 @@ TEST_P(WindowRecorderTest, ADisplayShowsEverythingButTheStudiosOwnWindows)
     EXPECT_TRUE(near(fast.pixel(250, 250), qRgb(0x33, 0x66, 0xaa), 2));
 }
 
+TEST_P(WindowRecorderTest, AnAdditionalApplicationIsLaidInItsOnScreenOrder)
+{
+    XServer::WindowSpec spec;
+    spec.x = 100;
+    spec.y = 100;
+    spec.width = 400;
+    spec.height = 300;
+    spec.title = "Recorded";
+    const auto recorded = server->openWindow(spec);
+    const auto terminal = busyTerminal(300, 200);
+    server->raise(terminal.id);
+    const SourceCatalog catalog = SourceCatalog::loadNow();
+    RecordingSelection s;
+    s.primary = RecordingPrimary::window(recorded.id);
+    s.displayID = ScreenCaptureSources::recordingCatalog(catalog).displays.at(0).displayID;
+    s.additionalAppPID = terminal.pid;
+    const CaptureSelection selection = ScreenCaptureSources::resolve(catalog, s);
+    ASSERT_TRUE(selection.secondary);
+
+    const QRgb blue = qRgb(0x33, 0x66, 0xaa);
+    const QRgb red = qRgb(255, 0, 0);
+    const QImage front = test::wait(WindowRecorder::preview(selection));
+    ASSERT_EQ(front.size(), QSize(1280, 720));
+    EXPECT_TRUE(near(front.pixel(150, 150), blue, 2));
+    EXPECT_TRUE(near(front.pixel(450, 350), red)) << "the terminal lies in front";
+    EXPECT_TRUE(near(front.pixel(1000, 650), qRgb(33, 33, 33), 2)) << "the base";
+
+    server->raise(recorded.id);
+    pause(0.3);
+    const QImage behind = test::wait(WindowRecorder::preview(selection));
+    EXPECT_TRUE(near(behind.pixel(450, 350), blue, 2)) << "the recorded window lies in front";
+    EXPECT_TRUE(near(behind.pixel(560, 380), red)) << "the terminal beside it";
+
+    const auto url = dir / "source.mp4";
+    WindowRecorder recorder;
+    test::wait(recorder.start(selection, url, {}));
+    pause(1.0);
+    const DemoTake take = test::wait(recorder.stop());
+    expectSourceMovie(url);
+    EXPECT_NEAR(take.duration, 1.0, 0.2);
+    const QImage frame = frameAt(url, 0.5, dir / "two-streams.png");
+    ASSERT_EQ(frame.size(), QSize(1280, 720));
+    EXPECT_TRUE(near(frame.pixel(450, 350), blue));
+    EXPECT_TRUE(near(frame.pixel(560, 380), red, 40));
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, WindowRecorderTest, ::testing::Bool(), [](const auto &param) {
     return std::string(param.param ? "WithCompositingManager" : "Plain");
 });
