@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <thread>
 
 namespace kestio {
@@ -359,6 +361,71 @@ TEST_P(WindowRecorderTest, AnAdditionalApplicationIsLaidInItsOnScreenOrder)
 INSTANTIATE_TEST_SUITE_P(Servers, WindowRecorderTest, ::testing::Bool(), [](const auto &param) {
     return std::string(param.param ? "WithCompositingManager" : "Plain");
 });
+
+// The recording process of the next test: records the window it is given until it is
+// killed. Skipped when run on its own.
+TEST(CaptureEngineChild, RecordsUntilKilled)
+{
+    const char *movie = std::getenv("KESTIO_CHILD_MOVIE");
+    const char *window = std::getenv("KESTIO_CHILD_WINDOW");
+    if (!movie || !window) {
+        GTEST_SKIP() << "only as the recording process of a kill test";
+    }
+    const SourceCatalog catalog = SourceCatalog::loadNow();
+    RecordingSelection s;
+    s.primary = RecordingPrimary::window(static_cast<std::uint32_t>(std::stoul(window)));
+    s.displayID = ScreenCaptureSources::recordingCatalog(catalog).displays.at(0).displayID;
+    const CaptureSelection selection = ScreenCaptureSources::resolve(catalog, s);
+    WindowRecorder recorder;
+    test::wait(recorder.start(selection, movie, {}));
+    test::writeFile(std::string(movie) + ".started", "");
+    pause(60);
+}
+
+TEST(CaptureEngineKill, AKilledRecordingProcessLeavesAReadableMovie)
+{
+    XServer::Options options{1280, 720, true, false};
+    if (!XServer::available(options)) {
+        GTEST_SKIP() << "Xvfb or openbox missing";
+    }
+    XServer server(options);
+    const pid_t terminal = server.spawn({"xterm",
+                                         "-bg",
+                                         "#ff0000",
+                                         "-geometry",
+                                         "50x15+50+50",
+                                         "-e",
+                                         "sh",
+                                         "-c",
+                                         "while :; do date +%N; done"});
+    std::string id;
+    for (int i = 0; i < 100 && id.empty(); ++i) {
+        id = server.run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(terminal)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(id.empty());
+    server.waitManaged(static_cast<std::uint32_t>(std::stoul(id)));
+    test::TempDir dir;
+    const auto movie = dir / "source.mp4";
+    const pid_t child = server.spawn({std::filesystem::read_symlink("/proc/self/exe").string(),
+                                      "--gtest_filter=CaptureEngineChild.RecordsUntilKilled"},
+                                     {"KESTIO_CHILD_MOVIE=" + movie.string(),
+                                      "KESTIO_CHILD_WINDOW=" + std::to_string(std::stoul(id))});
+    const auto marker = movie.string() + ".started";
+    for (int i = 0; i < 200 && !std::filesystem::exists(marker); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(std::filesystem::exists(marker)) << "the recording did not start";
+    // More than one key-frame interval, so at least one fragment is complete.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    ::kill(child, SIGKILL);
+    server.stop(child);
+    expectSourceMovie(movie);
+    EXPECT_GE(test::probeFrameCount(movie), 15);
+    const QImage frame = frameAt(movie, 1.0, dir / "killed.png");
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_TRUE(near(frame.pixel(frame.width() / 2, frame.height() * 3 / 4), qRgb(255, 0, 0)));
+}
 
 } // namespace
 } // namespace kestio
