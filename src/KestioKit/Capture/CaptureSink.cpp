@@ -92,7 +92,9 @@ struct CaptureSink::State : std::enable_shared_from_this<CaptureSink::State>
         failure = error;
         closedUptime = x11::uptimeSeconds();
         sealOnQueue();
-        postToMainThread(ended);
+        if (ended) {
+            postToMainThread(ended);
+        }
     }
 
     void sourceMissing()

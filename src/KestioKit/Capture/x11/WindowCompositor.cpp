@@ -370,7 +370,12 @@ struct WindowCompositor::Impl
             next[stacking[i]] = t;
         }
         for (auto &[w, t] : tops) {
-            release(t); // gone: the server freed the damage with the window
+            // No longer a child of the root. If the window is gone its damage went with it,
+            // and the error of destroying it again is dropped with the events.
+            release(t);
+            if (t.damage) {
+                xcb_damage_destroy(c, t.damage);
+            }
         }
         tops = std::move(next);
 
