@@ -1,7 +1,14 @@
 // Composes 900 frames of 1080p, flat zoom and tilted, on one thread and in parallel, and
-// compares the parallel rate with an ffmpeg filter graph of comparable work.
+// compares the parallel rate with an ffmpeg filter graph of comparable work. Both decode
+// the same movie: recorded screen footage when given, else a test pattern made first.
+//
+//   kestio-bench-compositor [movie.mp4]
 #include <KestioDomain/EditDecisions.h>
 #include <KestioDomain/EditTimeline.h>
+#include <KestioMedia/FramePipeline.h>
+#include <KestioMedia/FrameSource.h>
+#include <KestioMedia/MovieSource.h>
+#include <KestioMedia/ThreadBudget.h>
 #include <KestioRendering/MovieFrames.h>
 
 #include <QGuiApplication>
@@ -13,10 +20,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace kestio;
 
@@ -25,22 +35,19 @@ namespace {
 constexpr int kFrames = 900;
 constexpr int kSerialFrames = 120;
 
-QImage sourceFrame()
+MovieComposition wholeMovie(const std::filesystem::path &path)
 {
-    QImage image(1920, 1080, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 1920, 1080);
-    gradient.setColorAt(0, QColor(30, 60, 120));
-    gradient.setColorAt(1, QColor(200, 180, 40));
-    painter.fillRect(image.rect(), gradient);
-    painter.setPen(Qt::white);
-    for (int x = 0; x < 1920; x += 64) {
-        painter.drawLine(x, 0, x, 1080);
-    }
-    for (int y = 0; y < 1080; y += 64) {
-        painter.drawLine(0, y, 1920, y);
-    }
-    return image;
+    MovieComposition c;
+    c.source = MovieSource::open(path);
+    c.video = c.source.videoTracks.at(0);
+    c.clips = {{c.video.range, {0, c.video.range.duration()}}};
+    return c;
+}
+
+QImage asImage(const VideoFrame &frame)
+{
+    return QImage(frame.bytes.data(), frame.width, frame.height, frame.stride, QImage::Format_RGB32)
+        .copy();
 }
 
 std::shared_ptr<const MovieFrames> movie(bool tilted)
@@ -80,33 +87,41 @@ double serialRate(const MovieFrames &frames, const QImage &source)
     return kSerialFrames / elapsed.count();
 }
 
-double parallelRate(const MovieFrames &frames, const QImage &source, unsigned threads)
+// Decoding, converting and composing as an export does: one decoding thread, the
+// conversion and the composition on the workers.
+double parallelRate(const MovieFrames &frames, const MovieComposition &movie, int workers)
 {
-    std::atomic<int> next{0};
+    FrameSource source(movie, PixelLayout::Bgra, 1);
+    const std::int64_t count = std::min<std::int64_t>(kFrames, movie.outputFrameCount());
     const auto start = std::chrono::steady_clock::now();
-    std::vector<std::thread> workers;
-    for (unsigned w = 0; w < threads; ++w) {
-        workers.emplace_back([&] {
-            for (int k = next++; k < kFrames; k = next++) {
-                const QImage out = frames.frame(source, 1 + (k % 870) / 30.0);
-                if (out.isNull()) {
-                    std::abort();
-                }
+    FramePipeline::runWith<DecodedFrame, int>(
+        count,
+        [&](std::int64_t k) { return source.decodedOutputFrame(outputFrameTime(k)).value(); },
+        [&](std::int64_t k, DecodedFrame decoded) {
+            const VideoFrame frame = decoded.convert();
+            const QImage in(frame.bytes.data(),
+                            frame.width,
+                            frame.height,
+                            frame.stride,
+                            QImage::Format_RGB32);
+            const QImage out = frames.frame(in, 1 + static_cast<double>(k % 870) / 30.0);
+            if (out.isNull()) {
+                std::abort();
             }
-        });
-    }
-    for (std::thread &worker : workers) {
-        worker.join();
-    }
+            return 0;
+        },
+        [](std::int64_t, const int &) {},
+        {workers, 2 * workers},
+        {});
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return kFrames / elapsed.count();
+    return static_cast<double>(count) / elapsed.count();
 }
 
-double ffmpegRate(const std::string &graph)
+double ffmpegRate(const std::filesystem::path &movie, const std::string &graph)
 {
-    const std::string command =
-        "ffmpeg -hide_banner -loglevel error -f lavfi -i testsrc2=s=1920x1080:r=30 -frames:v "
-        + std::to_string(kFrames) + " -filter_complex \"" + graph + "\" -f null - 2>/dev/null";
+    const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -i '" + movie.string()
+                                + "' -frames:v " + std::to_string(kFrames) + " -filter_complex \""
+                                + graph + "\" -f null - 2>/dev/null";
     const auto start = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0) {
         return 0;
@@ -121,8 +136,24 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    const QImage source = sourceFrame();
+    const int threads = std::min(ThreadBudget::availableCores(), 8);
+    std::filesystem::path path = argc > 1 ? argv[1] : "";
+    const auto pattern = std::filesystem::temp_directory_path()
+                         / ("kestio-bench-compositor-" + std::to_string(getpid()) + ".mp4");
+    if (path.empty()) {
+        const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i "
+                                 "testsrc2=s=1920x1080:r=30:d=31 -c:v libx264 -preset veryfast "
+                                 "-crf 20 -pix_fmt yuv420p '"
+                                 + pattern.string() + "' </dev/null";
+        if (std::system(make.c_str()) != 0) {
+            std::fprintf(stderr, "cannot make the test pattern\n");
+            return 1;
+        }
+        path = pattern;
+    }
+    const MovieComposition composition = wholeMovie(path);
+    FrameSource first(composition, PixelLayout::Bgra);
+    const QImage source = asImage(*first.outputFrame(outputFrameTime(30)));
 
     // Comparable work: the picture scaled into the content rectangle over a colour
     // canvas, then the zoom (flat) or the perspective warp with a blur (tilted).
@@ -140,13 +171,14 @@ int main(int argc, char **argv)
         const std::string &graph;
     };
     const Run runs[] = {{"flat zoom", false, flatGraph}, {"tilted", true, tiltedGraph}};
+    bool failed = false;
     for (const Run &run : runs) {
         const auto frames = movie(run.tilted);
         frames->frame(source, 0.5);
         const double one = serialRate(*frames, source);
-        const double many = parallelRate(*frames, source, threads);
-        const double reference = ffmpegRate(run.graph);
-        std::printf("%-9s  1 thread %6.1f fps (%5.1f ms/frame)  %u threads %6.1f fps  "
+        const double many = parallelRate(*frames, composition, threads);
+        const double reference = ffmpegRate(path, run.graph);
+        std::printf("%-9s  1 thread %6.1f fps (%5.1f ms/frame)  %d threads %6.1f fps  "
                     "ffmpeg %6.1f fps  ratio %.2f\n",
                     run.name,
                     one,
@@ -155,6 +187,10 @@ int main(int argc, char **argv)
                     many,
                     reference,
                     reference > 0 ? many / reference : 0.0);
+        if (reference <= 0) {
+            failed = true;
+        }
     }
-    return 0;
+    std::filesystem::remove(pattern);
+    return failed ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 #include "KestioCapture/CaptureSelection.h"
 
+#include "KestioCapture/BrowserCaptureMetadata.h"
 #include "KestioCapture/WindowParents.h"
 
 #include <KestioApplication/CaptureFailure.h>
@@ -135,6 +136,11 @@ CaptureSelection CaptureSelection::window(const x11::WindowInfo &w,
         selection.read = [id, ownerPID, target, bounds] {
             return CaptureWindowState::read(id, ownerPID, target, bounds);
         };
+        selection.makeBrowserMetadata = BrowserCaptureMetadata::maker(
+            w,
+            owner->bundleIdentifier,
+            ownerPID,
+            BrowserCaptureMetadata::Display{display.id, display.frame});
         finish(selection, display.frame, fixed(display.frame), display.frame.size);
         return selection;
     }
@@ -158,6 +164,8 @@ CaptureSelection CaptureSelection::window(const x11::WindowInfo &w,
             return windowFrame(id, ownerPID);
         };
     }
+    selection.makeBrowserMetadata =
+        BrowserCaptureMetadata::maker(w, owner->bundleIdentifier, ownerPID, std::nullopt);
     finish(selection, w.frame, frame, std::nullopt);
     return selection;
 }

@@ -1,5 +1,7 @@
 #include "KestioMedia/FramePipeline.h"
 
+#include "KestioMedia/ThreadBudget.h"
+
 #include <algorithm>
 #include <any>
 #include <condition_variable>
@@ -29,7 +31,7 @@ public:
     bool waitForRoom(std::int64_t index)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_failed || index - m_delivered < m_maxInFlight; });
+        m_roomMade.wait(lock, [&] { return m_failed || index - m_delivered < m_maxInFlight; });
         return !m_failed;
     }
 
@@ -37,21 +39,21 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_toCompose.emplace_back(index, std::move(frame));
-        m_changed.notify_all();
+        m_fetchedOne.notify_one();
     }
 
     void fetchEnded()
     {
         std::lock_guard lock(m_mutex);
         m_fetchEnded = true;
-        m_changed.notify_all();
+        m_fetchedOne.notify_all();
     }
 
     // Workers: the next frame to compose, or none when the run is over.
     std::optional<std::pair<std::int64_t, std::any>> nextToCompose()
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_failed || !m_toCompose.empty() || m_fetchEnded; });
+        m_fetchedOne.wait(lock, [&] { return m_failed || !m_toCompose.empty() || m_fetchEnded; });
         if (m_failed || m_toCompose.empty()) {
             return std::nullopt;
         }
@@ -63,8 +65,11 @@ public:
     void composed(std::int64_t index, std::any frame)
     {
         std::lock_guard lock(m_mutex);
+        const bool next = index == m_delivered;
         m_done.emplace(index, std::move(frame));
-        m_changed.notify_all();
+        if (next) {
+            m_composedNext.notify_one(); // only the frame due next wakes the caller
+        }
     }
 
     // Caller: the next frame in order, or none after a failure or an early end of fetching.
@@ -84,7 +89,7 @@ public:
             if (stop.stop_requested()) {
                 return std::nullopt;
             }
-            m_changed.wait_for(lock, std::chrono::milliseconds(50));
+            m_composedNext.wait_for(lock, std::chrono::milliseconds(50));
         }
     }
 
@@ -92,7 +97,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         ++m_delivered;
-        m_changed.notify_all();
+        m_roomMade.notify_one();
     }
 
     void fail(std::exception_ptr error)
@@ -102,7 +107,9 @@ public:
             m_error = std::move(error);
         }
         m_failed = true;
-        m_changed.notify_all();
+        m_roomMade.notify_all();
+        m_fetchedOne.notify_all();
+        m_composedNext.notify_all();
     }
 
     std::exception_ptr error()
@@ -113,7 +120,10 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    // One condition per waiter, so a change wakes only the stage it concerns.
+    std::condition_variable m_roomMade;     // the fetch thread
+    std::condition_variable m_fetchedOne;   // the workers
+    std::condition_variable m_composedNext; // the caller
     const std::int64_t m_count;
     const int m_maxInFlight;
     std::deque<std::pair<std::int64_t, std::any>> m_toCompose;
@@ -126,6 +136,16 @@ private:
 
 } // namespace
 
+int FramePipeline::framesWithin(std::int64_t frameBytes, int workers)
+{
+    // Sixteen 1080p RGBA frames with their results: what a 1080p export of eight workers
+    // held before, now the bound for every size.
+    constexpr std::int64_t kBytesInFlight = std::int64_t{16} * 1920 * 1080 * 4 * 2;
+    workers = std::max(workers, 1);
+    const std::int64_t fit = kBytesInFlight / std::max<std::int64_t>(frameBytes, 1);
+    return static_cast<int>(std::clamp<std::int64_t>(fit, 2, std::max(2 * workers, 2)));
+}
+
 bool FramePipeline::runErased(std::int64_t count,
                               const std::function<std::any(std::int64_t)> &fetch,
                               const std::function<std::any(std::int64_t, std::any)> &compose,
@@ -137,8 +157,8 @@ bool FramePipeline::runErased(std::int64_t count,
     if (count <= 0) {
         return !stop.stop_requested();
     }
-    const int hardware = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-    const int workers = options.workers > 0 ? options.workers : std::min(hardware, 8);
+    const int workers =
+        options.workers > 0 ? options.workers : std::min(ThreadBudget::availableCores(), 8);
     const int inFlight = options.maxInFlight > 0 ? options.maxInFlight : 2 * workers;
     Stages stages(count, inFlight);
 
@@ -155,18 +175,44 @@ bool FramePipeline::runErased(std::int64_t count,
         }
         stages.fetchEnded();
     });
-    std::vector<std::jthread> pool;
-    pool.reserve(static_cast<std::size_t>(workers));
-    for (int w = 0; w < workers; ++w) {
-        pool.emplace_back([&] {
-            try {
-                while (auto item = stages.nextToCompose()) {
-                    stages.composed(item->first, compose(item->first, std::move(item->second)));
-                }
-            } catch (...) {
-                stages.fail(std::current_exception());
+    auto work = [&] {
+        try {
+            while (auto item = stages.nextToCompose()) {
+                stages.composed(item->first, compose(item->first, std::move(item->second)));
             }
-        });
+        } catch (...) {
+            stages.fail(std::current_exception());
+        }
+    };
+    std::vector<std::jthread> pool;
+    std::mutex endedMutex;
+    std::condition_variable workerEnded;
+    int running = 0;
+    if (options.startWorker) {
+        for (int w = 0; w < workers; ++w) {
+            {
+                std::lock_guard lock(endedMutex);
+                ++running;
+            }
+            try {
+                options.startWorker([&] {
+                    work();
+                    std::lock_guard lock(endedMutex);
+                    --running;
+                    workerEnded.notify_all();
+                });
+            } catch (...) {
+                std::lock_guard lock(endedMutex);
+                --running;
+                stages.fail(std::current_exception());
+                break;
+            }
+        }
+    } else {
+        pool.reserve(static_cast<std::size_t>(workers));
+        for (int w = 0; w < workers; ++w) {
+            pool.emplace_back(work);
+        }
     }
 
     std::int64_t done = 0;
@@ -193,6 +239,10 @@ bool FramePipeline::runErased(std::int64_t count,
     fetcher.join();
     for (auto &thread : pool) {
         thread.join();
+    }
+    {
+        std::unique_lock lock(endedMutex);
+        workerEnded.wait(lock, [&] { return running == 0; });
     }
     if (auto error = stages.error()) {
         std::rethrow_exception(error);

@@ -12,16 +12,19 @@ VideoFrame scaleFrame(const VideoFrame &frame, int width, int height)
     }
     const AVPixelFormat format =
         frame.layout == PixelLayout::Bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA;
-    ffmpeg::Scale scale(sws_getContext(frame.width,
-                                       frame.height,
-                                       format,
-                                       width,
-                                       height,
-                                       format,
-                                       SWS_BICUBIC,
-                                       nullptr,
-                                       nullptr,
-                                       nullptr));
+    // One scaler per thread, rebuilt only when the sizes change: a movie keeps its sizes.
+    thread_local ffmpeg::Scale scale;
+    scale.reset(sws_getCachedContext(scale.release(),
+                                     frame.width,
+                                     frame.height,
+                                     format,
+                                     width,
+                                     height,
+                                     format,
+                                     SWS_BICUBIC,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr));
     if (!scale) {
         throw MediaError("cannot scale the frame");
     }

@@ -3,6 +3,7 @@
 #include "FfmpegSupport.h"
 
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace kestio {
@@ -45,7 +46,60 @@ VideoFrame rotated(const VideoFrame &in, int rotation)
     return out;
 }
 
+// The picture in 8-bit RGBA or BGRA, upright. `scale` is the caller's converter, kept
+// between calls.
+VideoFrame
+convertPicture(const AVFrame *frame, PixelLayout layout, int rotation, ffmpeg::Scale &scale)
+{
+    const AVPixelFormat target = layout == PixelLayout::Bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA;
+    scale.reset(sws_getCachedContext(scale.release(),
+                                     frame->width,
+                                     frame->height,
+                                     static_cast<AVPixelFormat>(frame->format),
+                                     frame->width,
+                                     frame->height,
+                                     target,
+                                     SWS_BICUBIC,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr));
+    if (!scale) {
+        throw MediaError("cannot convert the video frame");
+    }
+    const int colorspace =
+        frame->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : frame->colorspace;
+    sws_setColorspaceDetails(scale.get(),
+                             sws_getCoefficients(colorspace),
+                             frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0,
+                             sws_getCoefficients(SWS_CS_DEFAULT),
+                             1,
+                             0,
+                             1 << 16,
+                             1 << 16);
+    VideoFrame picture = VideoFrame::allocate(frame->width, frame->height, layout);
+    std::uint8_t *planes[4] = {picture.bytes.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {picture.stride, 0, 0, 0};
+    sws_scale(scale.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    return rotation == 0 ? picture : rotated(picture, rotation);
+}
+
 } // namespace
+
+struct DecodedFrame::Data
+{
+    ffmpeg::Frame frame = ffmpeg::makeFrame();
+    PixelLayout layout = PixelLayout::Bgra;
+    int rotation = 0;
+};
+
+VideoFrame DecodedFrame::convert() const
+{
+    if (!m_data) {
+        return {};
+    }
+    thread_local ffmpeg::Scale scale;
+    return convertPicture(m_data->frame.get(), m_data->layout, m_data->rotation, scale);
+}
 
 struct FrameSource::Impl
 {
@@ -62,6 +116,7 @@ struct FrameSource::Impl
     bool readEnded = false;
     bool decodeEnded = false;
     bool seeked = false;
+    bool firstSinceSeek = false; // current is the first frame decoded after the last seek
     int seeks = 0;
     Ticks seekTarget = 0;
     ffmpeg::Scale scale;
@@ -69,7 +124,10 @@ struct FrameSource::Impl
     std::optional<std::int64_t> convertedPts;
     AVRational timeBase{1, 1};
 
-    Impl(const MovieSource &source, const VideoTrack &videoTrack, PixelLayout pixelLayout)
+    Impl(const MovieSource &source,
+         const VideoTrack &videoTrack,
+         PixelLayout pixelLayout,
+         int decoderThreads)
         : track(videoTrack)
         , layout(pixelLayout)
     {
@@ -82,7 +140,7 @@ struct FrameSource::Impl
                 static_cast<int>(i) == track.streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
         }
         timeBase = input->streams[track.streamIndex]->time_base;
-        decoder = ffmpeg::openDecoder(input.get(), track.streamIndex, 0);
+        decoder = ffmpeg::openDecoder(input.get(), track.streamIndex, decoderThreads);
     }
 
     // Decodes the next frame into `lookahead`; false at the end of the track.
@@ -154,6 +212,7 @@ struct FrameSource::Impl
         readEnded = false;
         decodeEnded = false;
         seeked = true;
+        firstSinceSeek = false;
     }
 
     bool before(const AVFrame *frame, Ticks t) const
@@ -163,9 +222,10 @@ struct FrameSource::Impl
 
     void advance(Ticks t)
     {
-        // A time before the current frame needs a seek, unless the last seek already went
-        // back to it (the first frame then stands in for earlier times).
-        const bool jumpBack = hasCurrent && !before(current.get(), t) && t < seekTarget;
+        // A time before the current frame needs a seek, unless the current frame is the
+        // first after a seek to that time or earlier (it then stands in for earlier times).
+        const bool jumpBack =
+            hasCurrent && !before(current.get(), t) && (t < seekTarget || !firstSinceSeek);
         const bool jumpAhead =
             hasCurrent
             && t - ffmpeg::toTicks(timestampOf(current.get()), timeBase) > kSeekAheadTicks;
@@ -181,6 +241,7 @@ struct FrameSource::Impl
             }
             // The first frame stands in for times before it.
             if (!hasCurrent || before(lookahead.get(), t)) {
+                firstSinceSeek = !hasCurrent;
                 std::swap(current, lookahead);
                 av_frame_unref(lookahead.get());
                 hasCurrent = true;
@@ -216,48 +277,23 @@ struct FrameSource::Impl
         if (convertedPts && *convertedPts == pts) {
             return converted;
         }
-        const AVPixelFormat target =
-            layout == PixelLayout::Bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA;
-        scale.reset(sws_getCachedContext(scale.release(),
-                                         frame->width,
-                                         frame->height,
-                                         static_cast<AVPixelFormat>(frame->format),
-                                         frame->width,
-                                         frame->height,
-                                         target,
-                                         SWS_BICUBIC,
-                                         nullptr,
-                                         nullptr,
-                                         nullptr));
-        if (!scale) {
-            throw MediaError("cannot convert the video frame");
-        }
-        const int colorspace =
-            frame->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : frame->colorspace;
-        sws_setColorspaceDetails(scale.get(),
-                                 sws_getCoefficients(colorspace),
-                                 frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0,
-                                 sws_getCoefficients(SWS_CS_DEFAULT),
-                                 1,
-                                 0,
-                                 1 << 16,
-                                 1 << 16);
-        VideoFrame picture = VideoFrame::allocate(frame->width, frame->height, layout);
-        std::uint8_t *planes[4] = {picture.bytes.data(), nullptr, nullptr, nullptr};
-        int strides[4] = {picture.stride, 0, 0, 0};
-        sws_scale(scale.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
-        converted = track.rotation == 0 ? std::move(picture) : rotated(picture, track.rotation);
+        converted = convertPicture(frame, layout, track.rotation, scale);
         convertedPts = pts;
         return converted;
     }
 };
 
-FrameSource::FrameSource(const MovieSource &source, const VideoTrack &track, PixelLayout layout)
-    : m_impl(std::make_unique<Impl>(source, track, layout))
+FrameSource::FrameSource(const MovieSource &source,
+                         const VideoTrack &track,
+                         PixelLayout layout,
+                         int decoderThreads)
+    : m_impl(std::make_unique<Impl>(source, track, layout, decoderThreads))
 {}
 
-FrameSource::FrameSource(const MovieComposition &composition, PixelLayout layout)
-    : m_impl(std::make_unique<Impl>(composition.source, composition.video, layout))
+FrameSource::FrameSource(const MovieComposition &composition,
+                         PixelLayout layout,
+                         int decoderThreads)
+    : m_impl(std::make_unique<Impl>(composition.source, composition.video, layout, decoderThreads))
 {
     m_impl->composition = composition;
 }
@@ -268,6 +304,26 @@ const VideoFrame &FrameSource::frameAt(Ticks sourceTime)
 {
     m_impl->advance(sourceTime);
     return m_impl->convert();
+}
+
+std::optional<DecodedFrame> FrameSource::decodedOutputFrame(Ticks outputTime)
+{
+    if (!m_impl->composition) {
+        return std::nullopt;
+    }
+    const auto sourceTime = m_impl->composition->sourceTime(outputTime);
+    if (!sourceTime) {
+        return std::nullopt;
+    }
+    m_impl->advance(*sourceTime);
+    auto data = std::make_shared<DecodedFrame::Data>();
+    ffmpeg::check(av_frame_ref(data->frame.get(), m_impl->current.get()),
+                  "cannot keep the video frame");
+    data->layout = m_impl->layout;
+    data->rotation = m_impl->track.rotation;
+    DecodedFrame decoded;
+    decoded.m_data = std::move(data);
+    return decoded;
 }
 
 const VideoFrame *FrameSource::outputFrame(Ticks outputTime)

@@ -31,7 +31,21 @@ VideoComposition compositorFrames(std::shared_ptr<const MovieFrames> frames, int
                         source.stride,
                         QImage::Format_RGB32);
         QImage out = frames->frame(in, secondsFromTicks(outputTime), QSize(width, height));
-        if (out.format() != QImage::Format_RGB32 && out.format() != QImage::Format_ARGB32) {
+        // The composed canvas is opaque, where premultiplied pixels are already RGB32 ones:
+        // copied as they are on the worker. convertToFormat would hand the rows to Qt's own
+        // thread pool and wait for it.
+        bool opaque = out.format() == QImage::Format_ARGB32_Premultiplied;
+        const int outWidth = out.width();
+        for (int y = 0; opaque && y < out.height(); ++y) {
+            const auto *pixels = reinterpret_cast<const QRgb *>(out.constScanLine(y));
+            QRgb all = 0xffffffffU;
+            for (int x = 0; x < outWidth; ++x) {
+                all &= pixels[x];
+            }
+            opaque = qAlpha(all) == 255;
+        }
+        if (!opaque && out.format() != QImage::Format_RGB32
+            && out.format() != QImage::Format_ARGB32) {
             out = out.convertToFormat(QImage::Format_RGB32);
         }
         VideoFrame frame = VideoFrame::allocate(width, height, PixelLayout::Bgra);

@@ -1,4 +1,5 @@
 #include "KestioRendering/AnimatedGIF.h"
+#include "KestioRendering/ComposeThreads.h"
 #include "KestioRendering/MovieError.h"
 #include "KestioRendering/ProjectOutput.h"
 #include "KestioRendering/RenderedMovie.h"
@@ -13,6 +14,7 @@
 #include <KestioMedia/MediaError.h>
 #include <KestioMedia/MovieSource.h>
 #include <KestioMedia/MovieWriter.h>
+#include <KestioMedia/ThreadBudget.h>
 
 #include <algorithm>
 #include <cctype>
@@ -218,10 +220,21 @@ void RenderedMovie::exportMP4(const std::filesystem::path &path,
     std::optional<MixedAudio> mix;
     const std::int64_t frameCount = asset.outputFrameCount();
     {
+        const ThreadBudget budget = ThreadBudget::forThisProcess();
+        VideoEncoding encoding{c.renderWidth, c.renderHeight};
+        encoding.threads = budget.encoderThreads;
         MovieWriter writer(path,
-                           VideoEncoding{c.renderWidth, c.renderHeight},
+                           encoding,
                            hasAudio ? std::optional<AudioEncoding>(AudioEncoding{}) : std::nullopt);
-        FrameSource source(asset, c.layout);
+        FrameSource source(asset, c.layout, budget.decoderThreads);
+        FramePipeline::Options options;
+        options.workers = budget.composeWorkers;
+        options.startWorker = composeThreads();
+        // A source frame in RGBA and its composed 4:2:0 picture.
+        options.maxInFlight = FramePipeline::framesWithin(
+            static_cast<std::int64_t>(asset.video.width) * asset.video.height * 4
+                + static_cast<std::int64_t>(c.renderWidth) * c.renderHeight * 3 / 2,
+            options.workers);
         const std::int64_t samplesPerFrame = kMixSampleRate / kOutputFramesPerSecond;
         std::int64_t audioWritten = 0;
         auto writeAudioUpTo = [&](std::int64_t end, bool wait) {
@@ -243,18 +256,19 @@ void RenderedMovie::exportMP4(const std::filesystem::path &path,
                 audioWritten = end;
             }
         };
-        FramePipeline::runWith<VideoFrame, YuvPicture>(
+        FramePipeline::runWith<DecodedFrame, YuvPicture>(
             frameCount,
             [&](std::int64_t k) {
-                const VideoFrame *frame = source.outputFrame(outputFrameTime(k));
-                if (frame == nullptr) {
+                std::optional<DecodedFrame> frame = source.decodedOutputFrame(outputFrameTime(k));
+                if (!frame) {
                     throw MovieError::invalidFile();
                 }
                 return *frame;
             },
-            [&](std::int64_t k, VideoFrame frame) {
-                // Converting on the workers keeps the encoder thread free for x264.
-                return YuvPicture::convert(c.compose(frame, outputFrameTime(k)));
+            [&](std::int64_t k, DecodedFrame frame) {
+                // Both conversions run on the workers: the decoding thread only decodes and
+                // the encoder thread only feeds x264.
+                return YuvPicture::convert(c.compose(frame.convert(), outputFrameTime(k)));
             },
             [&](std::int64_t k, const YuvPicture &frame) {
                 check(checkpoint);
@@ -264,7 +278,7 @@ void RenderedMovie::exportMP4(const std::filesystem::path &path,
                     progress(static_cast<double>(k + 1) / static_cast<double>(frameCount + 1));
                 }
             },
-            {},
+            options,
             {});
         writeAudioUpTo(std::numeric_limits<std::int64_t>::max(), true);
         writer.finish();

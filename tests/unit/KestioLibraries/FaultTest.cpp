@@ -153,7 +153,20 @@ TEST_F(KilledWriterTest, LeavesTheEditDocumentWhole)
                        "StoreChild.SavesForeverIntoTheRecordingInItsVariable",
                        std::string(kSaveVariable) + "=" + root().string() + ":" + id.folderName());
         ASSERT_GT(child, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150 + delay(random)));
+        // Killed only once it has saved at least once: a slow start (a sanitizer build, a
+        // loaded machine) would otherwise kill it before it wrote anything.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            try {
+                const Json saved = parseJson(readFile(folder(id) / "edit.json"));
+                if (editDecisionsFromJson(saved["decisions"]).deletions.size() == 2000u) {
+                    break;
+                }
+            } catch (const std::exception &) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
         ::kill(child, SIGKILL);
         const int status = waitForExit(child);
         EXPECT_TRUE(WIFSIGNALED(status));

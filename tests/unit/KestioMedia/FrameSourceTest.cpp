@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace kestio {
 namespace {
 
@@ -47,11 +49,23 @@ TEST(FrameSource, PicksTheLastFrameAtOrBeforeATimeAcrossJumps)
         {-5000, 0},                  // before the first frame
         {outputFrameTime(500), 119}, // past the end: the last frame
         {outputFrameTime(60), 60},
+        {outputFrameTime(0), 0}, // back to where the first seek went
     };
     for (const auto &p : picks) {
         SCOPED_TRACE(p.time);
         EXPECT_EQ(codeOf(frames.frameAt(p.time)), p.frame);
     }
+}
+
+TEST(FrameSource, GoesBackToTheStartAfterPlayingOn)
+{
+    const MovieSource source = MovieSource::open(MovieFixtures::plain());
+    FrameSource frames(source, source.videoTracks[0], PixelLayout::Bgra);
+    for (int k = 0; k < 30; k += 3) {
+        frames.frameAt(outputFrameTime(k));
+    }
+    EXPECT_EQ(codeOf(frames.frameAt(outputFrameTime(0))), 0);
+    EXPECT_EQ(codeOf(frames.frameAt(outputFrameTime(1))), 1);
 }
 
 TEST(FrameSource, SeeksOnceForTimesBeforeTheFirstFrame)
@@ -142,6 +156,30 @@ TEST(FrameSource, FollowsACompositionThroughItsClips)
     }
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(frames.outputFrame(composition.duration()), nullptr);
+
+    // Unconverted frames, kept and converted later on other threads, are the same pictures.
+    FrameSource decoded(composition, PixelLayout::Bgra);
+    std::vector<DecodedFrame> kept;
+    for (std::int64_t k = 0; k < composition.outputFrameCount(); ++k) {
+        kept.push_back(decoded.decodedOutputFrame(outputFrameTime(k)).value());
+    }
+    EXPECT_FALSE(decoded.decodedOutputFrame(composition.duration()).has_value());
+    std::vector<int> converted(kept.size());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            for (std::size_t k = static_cast<std::size_t>(t); k < kept.size(); k += 3) {
+                converted[k] = codeOf(kept[k].convert());
+            }
+        });
+    }
+    for (auto &thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(converted, expected);
+    const VideoFrame direct = *frames.outputFrame(outputFrameTime(3));
+    const VideoFrame late = kept[3].convert();
+    EXPECT_EQ(late.bytes, direct.bytes);
 }
 
 } // namespace

@@ -385,6 +385,14 @@ TEST(RenderedMovieExport, FailuresAreMovieErrorsWithTheirCause)
     if (!full.mounted()) {
         GTEST_SKIP() << "mounting a tmpfs needs root";
     }
+    // Filled up first: a GIF of this small footage would otherwise fit.
+    {
+        std::ofstream filler(out / "full" / "filler", std::ios::binary);
+        const std::string block(512, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))
+               && filler.flush()) {
+        }
+    }
     struct Case
     {
         std::filesystem::path destination;
@@ -409,7 +417,7 @@ TEST(RenderedMovieExport, FailuresAreMovieErrorsWithTheirCause)
             EXPECT_TRUE(e.detail().starts_with(c.cause)) << e.detail();
         }
     }
-    EXPECT_TRUE(std::filesystem::is_empty(out / "full"));
+    EXPECT_EQ(folderNames(out / "full"), (std::vector<std::string>{"filler"}));
     EXPECT_TRUE(std::filesystem::exists(out / "folder.mp4" / "inside"));
 }
 

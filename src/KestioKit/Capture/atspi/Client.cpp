@@ -3,6 +3,7 @@
 #include <systemd/sd-bus.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -100,6 +101,36 @@ std::optional<ObjectRef> readObject(sd_bus_message *reply)
     return ObjectRef{bus, path};
 }
 
+std::optional<std::uint32_t> readRole(sd_bus_message *reply)
+{
+    std::uint32_t value = 0;
+    if (!reply || sd_bus_message_read(reply, "u", &value) < 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::vector<ObjectRef>> readChildren(sd_bus_message *reply)
+{
+    if (!reply || sd_bus_message_enter_container(reply, 'a', "(so)") < 0) {
+        return std::nullopt;
+    }
+    std::vector<ObjectRef> result;
+    for (;;) {
+        const char *bus = nullptr;
+        const char *path = nullptr;
+        const int read = sd_bus_message_read(reply, "(so)", &bus, &path);
+        if (read < 0) {
+            return std::nullopt;
+        }
+        if (read == 0) {
+            break;
+        }
+        result.push_back({bus, path});
+    }
+    return result;
+}
+
 std::optional<std::string> sessionGetAddress(sd_bus *session)
 {
     Message reply =
@@ -164,6 +195,68 @@ struct Client::Impl
     Message method(const ObjectRef &object, const char *interface, const char *member)
     {
         return newCall(bus.get(), object.bus.c_str(), object.path.c_str(), interface, member);
+    }
+
+    // Sends every request, then serves the bus until each has its answer or timed out (sd-bus
+    // answers a timed-out call with an error reply). Unanswered or failed ones stay null.
+    std::vector<Message> batch(std::vector<Message> requests)
+    {
+        struct Pending
+        {
+            Message reply;
+            bool done = false;
+        };
+        std::vector<Pending> pending(requests.size());
+        std::vector<Slot> slots;
+        std::size_t waiting = 0;
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            sd_bus_slot *slot = nullptr;
+            if (!requests[i]
+                || sd_bus_call_async(
+                       bus.get(),
+                       &slot,
+                       requests[i].get(),
+                       [](sd_bus_message *reply, void *data, sd_bus_error *) {
+                           auto *p = static_cast<Pending *>(data);
+                           p->done = true;
+                           if (!sd_bus_message_is_method_error(reply, nullptr)) {
+                               p->reply.reset(sd_bus_message_ref(reply));
+                           }
+                           return 0;
+                       },
+                       &pending[i],
+                       timeout)
+                       < 0) {
+                pending[i].done = true;
+                continue;
+            }
+            slots.emplace_back(slot);
+            ++waiting;
+        }
+        // Each call times out on its own; this bounds the loop should the bus go quiet.
+        const std::uint64_t limit = timeout + 50'000;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(limit);
+        auto remaining = [&] {
+            return static_cast<std::size_t>(
+                std::count_if(pending.begin(), pending.end(), [](const Pending &p) {
+                    return !p.done;
+                }));
+        };
+        while (waiting > 0 && remaining() > 0 && std::chrono::steady_clock::now() < deadline) {
+            const int r = sd_bus_process(bus.get(), nullptr);
+            if (r < 0) {
+                break;
+            }
+            if (r == 0) {
+                sd_bus_wait(bus.get(), limit);
+            }
+        }
+        std::vector<Message> replies;
+        replies.reserve(pending.size());
+        for (Pending &p : pending) {
+            replies.push_back(std::move(p.reply));
+        }
+        return replies;
     }
 
     static int onStateChanged(sd_bus_message *message, void *data, sd_bus_error *)
@@ -378,6 +471,68 @@ std::optional<Rect> Client::extents(const ObjectRef &object)
     }
     Message reply = call(m_impl->bus.get(), request, m_impl->timeout);
     return reply ? readBox(reply.get()) : std::nullopt;
+}
+
+std::vector<std::optional<std::uint32_t>> Client::rawRoles(const std::vector<ObjectRef> &objects)
+{
+    std::vector<Message> requests;
+    for (const ObjectRef &object : objects) {
+        requests.push_back(m_impl->method(object, kAccessible, "GetRole"));
+    }
+    std::vector<std::optional<std::uint32_t>> roles;
+    for (const Message &reply : m_impl->batch(std::move(requests))) {
+        roles.push_back(readRole(reply.get()));
+    }
+    return roles;
+}
+
+std::vector<std::optional<std::vector<ObjectRef>>>
+Client::childrenOf(const std::vector<ObjectRef> &objects)
+{
+    std::vector<Message> requests;
+    for (const ObjectRef &object : objects) {
+        requests.push_back(m_impl->method(object, kAccessible, "GetChildren"));
+    }
+    std::vector<std::optional<std::vector<ObjectRef>>> children;
+    for (const Message &reply : m_impl->batch(std::move(requests))) {
+        children.push_back(readChildren(reply.get()));
+    }
+    return children;
+}
+
+std::optional<std::string> Client::name(const ObjectRef &object)
+{
+    Message reply = m_impl->get(object, kAccessible, "Name");
+    const char *value = nullptr;
+    if (!reply || sd_bus_message_read(reply.get(), "v", "s", &value) < 0 || !value) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+std::optional<std::map<std::string, std::string>>
+Client::documentAttributes(const ObjectRef &object)
+{
+    Message reply = call(m_impl->bus.get(),
+                         m_impl->method(object, "org.a11y.atspi.Document", "GetAttributes"),
+                         m_impl->timeout);
+    if (!reply || sd_bus_message_enter_container(reply.get(), 'a', "{ss}") < 0) {
+        return std::nullopt;
+    }
+    std::map<std::string, std::string> result;
+    for (;;) {
+        const char *key = nullptr;
+        const char *value = nullptr;
+        const int read = sd_bus_message_read(reply.get(), "{ss}", &key, &value);
+        if (read < 0) {
+            return std::nullopt;
+        }
+        if (read == 0) {
+            break;
+        }
+        result.emplace(key, value);
+    }
+    return result;
 }
 
 std::optional<ObjectRef> Client::accessibleAtPoint(const ObjectRef &object, int x, int y)

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,7 @@ enum class State : unsigned {
     Active = 1,
     Editable = 7,
     Focused = 12,
+    Showing = 25,
 };
 
 class StateSet
@@ -89,6 +91,17 @@ public:
     std::optional<std::vector<ObjectRef>> children(const ObjectRef &object);
     // Screen coordinates.
     std::optional<Rect> extents(const ObjectRef &object);
+    // The same as rawRole and children for many objects at once: every request is sent
+    // before the first answer is read, so a batch costs about one round trip. Each request
+    // has the call time-out; the focus events that arrive meanwhile are read.
+    std::vector<std::optional<std::uint32_t>> rawRoles(const std::vector<ObjectRef> &objects);
+    std::vector<std::optional<std::vector<ObjectRef>>>
+    childrenOf(const std::vector<ObjectRef> &objects);
+
+    // Accessible.Name.
+    std::optional<std::string> name(const ObjectRef &object);
+    // Document.GetAttributes.
+    std::optional<std::map<std::string, std::string>> documentAttributes(const ObjectRef &object);
     std::optional<ObjectRef> accessibleAtPoint(const ObjectRef &object, int x, int y);
 
     std::optional<int> caretOffset(const ObjectRef &object);

@@ -13,6 +13,8 @@
 
 namespace kestio {
 
+class BrowserCaptureMetadata;
+
 // What one capture stream shows; the capture engine executes it on X11 by compositing the
 // listed windows.
 struct ContentFilter
@@ -77,8 +79,9 @@ public:
     int width = 0;
     int height = 0;
     bool independentWindow = false;
-    // The browser page sampler's maker; none until page sampling exists.
-    std::function<std::shared_ptr<void>()> makeBrowserMetadata;
+    // The browser page sampler's maker, for windows only; called once on the main thread
+    // when a recording starts, it gives none when the window is not a followable browser's.
+    std::function<std::shared_ptr<BrowserCaptureMetadata>()> makeBrowserMetadata;
 
     // Failures are CaptureFailure (invalidScope; permission is always granted on X11).
     static CaptureSelection window(const x11::WindowInfo &window,

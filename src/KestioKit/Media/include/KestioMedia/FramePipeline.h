@@ -12,7 +12,8 @@ namespace kestio {
 // Runs frames 0…count−1 through three stages: `fetch` in order on one thread (decoding),
 // `compose` on a pool of workers in any order (it must only read shared state), and
 // `deliver` in order on the calling thread (encoding). At most `maxInFlight` frames exist
-// at once, so memory stays bounded however long the movie. Stops between frames when stop
+// at once, so memory stays bounded however long the movie; framesWithin() sizes that
+// count from bytes, so a large picture holds fewer frames. Stops between frames when stop
 // is requested; the first exception of any stage stops the rest and is rethrown.
 // Owns its threads for the duration of run().
 class FramePipeline
@@ -25,9 +26,18 @@ public:
 
     struct Options
     {
-        int workers = 0;     // 0: the hardware's thread count, at most 8
+        int workers = 0;     // 0: the cores of the process's CPU affinity, at most 8
         int maxInFlight = 0; // 0: twice the workers
+        // Runs one worker's loop on a thread of the caller's choosing (say, of a pool whose
+        // library then stops spreading its own work over more threads); empty: a thread of
+        // the pipeline's own. run() returns only after every worker's loop has ended.
+        std::function<void(std::function<void()> work)> startWorker = {};
     };
+
+    // How many frames of `frameBytes` each (source and result together) fit the memory
+    // an export may hold in flight (as many as sixteen 1080p frames take): twice the
+    // workers at most, and never fewer than two, one drawn while one is delivered.
+    static int framesWithin(std::int64_t frameBytes, int workers);
 
     // True when every frame was delivered, false when stopped early.
     static bool run(std::int64_t count,

@@ -6,8 +6,25 @@
 #include <KestioMedia/VideoFrame.h>
 
 #include <memory>
+#include <optional>
 
 namespace kestio {
+
+// A decoded source picture before its conversion to RGBA: copying it shares the decoder's
+// reference-counted buffer, and convert() may run on any thread, so the conversion can run
+// on the workers of a pipeline instead of the decoding thread. Immutable.
+class DecodedFrame
+{
+public:
+    // The picture as FrameSource::frameAt would give it (upright, in the source's layout);
+    // thread-safe, with one converter per thread.
+    VideoFrame convert() const;
+
+private:
+    friend class FrameSource;
+    struct Data;
+    std::shared_ptr<const Data> m_data;
+};
 
 // Decodes the video track of one source for the frames an edited movie shows.
 // For a source time t it gives the last decoded frame whose timestamp lies at or before t
@@ -18,8 +35,12 @@ namespace kestio {
 class FrameSource
 {
 public:
-    FrameSource(const MovieSource &source, const VideoTrack &track, PixelLayout layout);
-    FrameSource(const MovieComposition &composition, PixelLayout layout);
+    // decoderThreads 0: the decoder's own choice, one per core.
+    FrameSource(const MovieSource &source,
+                const VideoTrack &track,
+                PixelLayout layout,
+                int decoderThreads = 0);
+    FrameSource(const MovieComposition &composition, PixelLayout layout, int decoderThreads = 0);
     ~FrameSource();
     FrameSource(const FrameSource &) = delete;
     FrameSource &operator=(const FrameSource &) = delete;
@@ -31,6 +52,9 @@ public:
     // The frame of the composition at an output time, or nullptr outside its duration
     // (only with the composition constructor).
     const VideoFrame *outputFrame(Ticks outputTime);
+
+    // The same frame unconverted, or nothing outside the composition's duration.
+    std::optional<DecodedFrame> decodedOutputFrame(Ticks outputTime);
 
     // The timestamp, in ticks, of the frame frameAt returned last.
     Ticks framePts() const;
