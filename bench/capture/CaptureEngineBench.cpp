@@ -99,26 +99,56 @@ pid_t serverPid()
     return -1;
 }
 
-// The pattern: full-screen stripes whose colours move on every 1/30 s.
-int animate()
+// The pattern: stripes whose colours move on every 1/30 s, over the whole screen, or in an
+// ordinary window of the given size.
+int animate(int width, int height)
 {
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     const xcb_screen_t *s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t w = xcb_generate_id(c);
-    const std::uint32_t values[] = {0, 1};
+    const bool whole = width <= 0;
+    const std::uint32_t values[] = {0, whole ? 1u : 0u};
+    const auto ww = static_cast<std::uint16_t>(whole ? s->width_in_pixels : width);
+    const auto wh = static_cast<std::uint16_t>(whole ? s->height_in_pixels : height);
     xcb_create_window(c,
                       XCB_COPY_FROM_PARENT,
                       w,
                       s->root,
                       0,
                       0,
-                      s->width_in_pixels,
-                      s->height_in_pixels,
+                      ww,
+                      wh,
                       0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       s->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
                       values);
+    if (!whole) {
+        const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
+        const char name[] = "_NET_WM_PID";
+        xcb_intern_atom_reply_t *atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+        if (atom) {
+            xcb_change_property(c,
+                                XCB_PROP_MODE_REPLACE,
+                                w,
+                                atom->atom,
+                                XCB_ATOM_CARDINAL,
+                                32,
+                                1,
+                                &pid);
+            std::free(atom);
+        }
+        const char title[] = "Pattern";
+        xcb_change_property(c,
+                            XCB_PROP_MODE_REPLACE,
+                            w,
+                            XCB_ATOM_WM_NAME,
+                            XCB_ATOM_STRING,
+                            8,
+                            sizeof title - 1,
+                            title);
+    }
     xcb_map_window(c, w);
     const xcb_gcontext_t gc = xcb_generate_id(c);
     xcb_create_gc(c, gc, w, 0, nullptr);
@@ -130,10 +160,10 @@ int animate()
             const std::uint32_t colour =
                 ((k * 53) & 0xff) << 16 | ((k * 97) & 0xff) << 8 | ((k * 151) & 0xff);
             xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colour);
-            const int h = s->height_in_pixels / stripes + 1;
+            const int h = wh / stripes + 1;
             const xcb_rectangle_t r{0,
                                     static_cast<std::int16_t>(i * h),
-                                    s->width_in_pixels,
+                                    ww,
                                     static_cast<std::uint16_t>(h)};
             xcb_poly_fill_rectangle(c, w, gc, 1, &r);
         }
@@ -246,12 +276,60 @@ Run ffmpegRun(pid_t server,
     return r;
 }
 
+// A 1280×720 window changing every 1/30 s under another window, recorded on its own.
+void occludedWindow(const std::string &self, double duration)
+{
+    using namespace kestio;
+    using test::XServer;
+    XServer server(XServer::Options{1920, 1080, true, false});
+    const pid_t pattern = server.spawn({self, "--animate", "1280", "720"});
+    std::string id;
+    for (int i = 0; i < 100 && id.empty(); ++i) {
+        id = server.run({"xdotool", "search", "--onlyvisible", "--name", "Pattern"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (id.empty()) {
+        std::printf("occluded window: the pattern window did not show\n");
+        return;
+    }
+    const auto window = static_cast<std::uint32_t>(std::stoul(id));
+    server.waitManaged(window);
+    XServer::WindowSpec cover;
+    cover.x = 0;
+    cover.y = 0;
+    cover.width = 1400;
+    cover.height = 800;
+    cover.title = "Cover";
+    server.raise(server.openWindow(cover).id);
+    const SourceCatalog catalog = SourceCatalog::loadNow();
+    RecordingSelection s;
+    s.primary = RecordingPrimary::window(window);
+    s.displayID = ScreenCaptureSources::recordingCatalog(catalog).displays.at(0).displayID;
+    const CaptureSelection selection = ScreenCaptureSources::resolve(catalog, s);
+    test::TempDir dir;
+    WindowRecorder recorder;
+    test::wait(recorder.start(selection, dir / "occluded.mp4", {}));
+    pump(duration);
+    test::wait(recorder.stop());
+    const auto frames = countFrames(dir / "occluded.mp4");
+    const auto expected = static_cast<std::int64_t>(duration * 30);
+    std::printf("occluded %dx%d window, %.0f s: %lld of %lld frames, drops %.1f %%\n",
+                selection.width,
+                selection.height,
+                duration,
+                static_cast<long long>(frames),
+                static_cast<long long>(expected),
+                100.0 * static_cast<double>(std::max<std::int64_t>(0, expected - frames))
+                    / static_cast<double>(expected));
+    server.stop(pattern);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc > 1 && std::string(argv[1]) == "--animate") {
-        return animate();
+        return animate(argc > 3 ? std::atoi(argv[2]) : 0, argc > 3 ? std::atoi(argv[3]) : 0);
     }
     using kestio::test::XServer;
     QCoreApplication application(argc, argv);
@@ -298,5 +376,6 @@ int main(int argc, char **argv)
                     100.0 * static_cast<double>(std::max<std::int64_t>(0, expected - k.frames))
                         / static_cast<double>(expected));
     }
+    occludedWindow(self, duration);
     return 0;
 }
