@@ -35,50 +35,6 @@ std::exception_ptr failureOf(CaptureFailureCase kind)
     return std::make_exception_ptr(CaptureFailure(kind));
 }
 
-// BGRA to 4:2:0 in bands of even height, one per thread: one serial conversion of a 4K
-// frame takes longer than a frame's time.
-YuvPicture convertSliced(const QImage &image)
-{
-    const int width = image.width();
-    const int height = image.height();
-    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    const int bands = std::clamp(height / 64, 1, threads);
-    int bandHeight = (height + bands - 1) / bands;
-    bandHeight += bandHeight & 1;
-    auto band = [&](int top) {
-        const int rows = std::min(bandHeight, height - top);
-        VideoFrame frame;
-        frame.width = width;
-        frame.height = rows;
-        frame.stride = width * 4;
-        frame.layout = PixelLayout::Bgra;
-        frame.bytes.resize(static_cast<std::size_t>(frame.stride) * rows);
-        for (int y = 0; y < rows; ++y) {
-            std::memcpy(frame.row(y),
-                        image.constScanLine(top + y),
-                        static_cast<std::size_t>(width) * 4);
-        }
-        return YuvPicture::convert(frame);
-    };
-    std::vector<std::future<YuvPicture>> rest;
-    for (int top = bandHeight; top < height; top += bandHeight) {
-        rest.push_back(std::async(std::launch::async, band, top));
-    }
-    YuvPicture out = band(0);
-    if (rest.empty()) {
-        return out;
-    }
-    out.height = height;
-    out.codedHeight = height + (height & 1);
-    for (auto &f : rest) {
-        const YuvPicture part = f.get();
-        out.luma.insert(out.luma.end(), part.luma.begin(), part.luma.end());
-        out.chromaB.insert(out.chromaB.end(), part.chromaB.begin(), part.chromaB.end());
-        out.chromaR.insert(out.chromaR.end(), part.chromaR.begin(), part.chromaR.end());
-    }
-    return out;
-}
-
 } // namespace
 
 // Everything the queue touches; jobs and timers hold it, so it may end on the queue.
@@ -97,13 +53,14 @@ struct CaptureSink::State : std::enable_shared_from_this<CaptureSink::State>
     std::function<void()> ended;
     std::shared_ptr<void> browserMetadata;
 
-    QImage canvas;
+    // Composed frames in flight to the encoder, reused once it lets go of them.
+    std::vector<QImage> canvases;
     QImage primaryImage;
     QImage targetImage;
     std::uint64_t timer = 0; // the running check's generation; 0 when none
     std::uint64_t timers = 0;
     std::optional<double> firstUptime;
-    std::shared_ptr<const YuvPicture> lastPicture;
+    QImage lastPicture;
     std::int64_t lastPts = -1;
     std::optional<double> closedUptime;
     bool sealed = false;
@@ -135,13 +92,16 @@ struct CaptureSink::State : std::enable_shared_from_this<CaptureSink::State>
         failure = error;
         closedUptime = x11::uptimeSeconds();
         sealOnQueue();
-        postToMainThread(ended);
+        if (ended) {
+            postToMainThread(ended);
+        }
     }
 
     void sourceMissing()
     {
         wasInterrupted = true;
-        requestEnd(lastPicture ? nullptr : failureOf(CaptureFailureCase::SourceUnavailable));
+        requestEnd(!lastPicture.isNull() ? nullptr
+                                         : failureOf(CaptureFailureCase::SourceUnavailable));
     }
 
     // A write that failed after frames were written leaves a movie playable to its last
@@ -152,7 +112,7 @@ struct CaptureSink::State : std::enable_shared_from_this<CaptureSink::State>
             return false;
         }
         wasInterrupted = true;
-        requestEnd(lastPicture ? nullptr : failureOf(CaptureFailureCase::Encoding));
+        requestEnd(!lastPicture.isNull() ? nullptr : failureOf(CaptureFailureCase::Encoding));
         return true;
     }
 
@@ -192,26 +152,23 @@ struct CaptureSink::State : std::enable_shared_from_this<CaptureSink::State>
             firstUptime = f.displayTime; // the origin, even if this frame is dropped below
         }
         std::int64_t pts = std::llround((f.displayTime - *firstUptime) * CaptureEncoder::timeScale);
-        if (lastPicture) {
+        if (!lastPicture.isNull()) {
             pts = std::max(pts, lastPts + 1);
         }
         pts = std::max<std::int64_t>(pts, 0);
         if (sealed || !encoder->ready()) {
             return;
         }
-        if (canvas.isNull()) {
-            canvas = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
-        }
-        CaptureLayers::compose(canvas,
-                               primaryImage,
-                               targetImage.isNull() ? nullptr : &targetImage,
-                               *state);
-        std::shared_ptr<const YuvPicture> picture;
-        try {
-            picture = std::make_shared<const YuvPicture>(convertSliced(canvas));
-        } catch (...) {
-            requestEnd(std::current_exception());
-            return;
+        // An opaque picture alone over the base is itself: no composition pass.
+        const bool alone = targetImage.isNull() && primaryImage.format() == QImage::Format_RGB32
+                           && primaryImage.width() == width && primaryImage.height() == height;
+        QImage picture = primaryImage;
+        if (!alone) {
+            picture = freeCanvas();
+            CaptureLayers::compose(picture,
+                                   primaryImage,
+                                   targetImage.isNull() ? nullptr : &targetImage,
+                                   *state);
         }
         if (!encoder->offer(picture, pts)) {
             writerFailed();
@@ -220,6 +177,17 @@ struct CaptureSink::State : std::enable_shared_from_this<CaptureSink::State>
         lastPicture = std::move(picture);
         lastPts = pts;
         resumeWaiter(nullptr);
+    }
+
+    QImage freeCanvas()
+    {
+        for (QImage &canvas : canvases) {
+            if (canvas.isDetached()) {
+                return canvas;
+            }
+        }
+        canvases.emplace_back(width, height, QImage::Format_ARGB32_Premultiplied);
+        return canvases.back();
     }
 
     void checkSource()
@@ -252,7 +220,7 @@ struct CaptureSink::State : std::enable_shared_from_this<CaptureSink::State>
     {
         if (failure) {
             waiter(failure);
-        } else if (lastPicture) {
+        } else if (!lastPicture.isNull()) {
             waiter(nullptr);
         } else if (sealed) {
             waiter(failureOf(CaptureFailureCase::Empty));
@@ -325,6 +293,11 @@ std::shared_ptr<CaptureSink> CaptureSink::create(std::filesystem::path url,
     state->queue = sink->m_queue.get();
     sink->m_state = std::move(state);
     return sink;
+}
+
+VideoEncoding CaptureSink::movieEncoding(int width, int height)
+{
+    return CaptureEncoder::encoding(width, height);
 }
 
 CaptureSink::~CaptureSink()
@@ -434,7 +407,7 @@ void CaptureSink::streamStopped(const CaptureStream *, std::exception_ptr error)
             return;
         }
         state->wasInterrupted = true;
-        state->requestEnd(state->lastPicture ? nullptr : error);
+        state->requestEnd(!state->lastPicture.isNull() ? nullptr : error);
     });
 }
 
@@ -454,7 +427,7 @@ QCoro::Task<DemoTake> CaptureSink::finish(double endUptime)
             if (state->failure) {
                 std::rethrow_exception(state->failure);
             }
-            if (!state->firstUptime || !state->lastPicture) {
+            if (!state->firstUptime || state->lastPicture.isNull()) {
                 if (auto f = state->encoder->failed()) {
                     std::rethrow_exception(f);
                 }
@@ -473,7 +446,7 @@ QCoro::Task<DemoTake> CaptureSink::finish(double endUptime)
                     throw CaptureFailure(CaptureFailureCase::Encoding);
                 }
             }
-            state->lastPicture.reset();
+            state->lastPicture = QImage();
             return c;
         });
     } catch (...) {
@@ -486,7 +459,8 @@ QCoro::Task<DemoTake> CaptureSink::finish(double endUptime)
     const std::int64_t end = closing->end;
     const std::filesystem::path url = state->url;
     // Named first: a temporary awaitable capturing a shared_ptr is freed twice by GCC 12.
-    auto written = onThreadPool([state, end, url]() -> double {
+    // The seconds read back, and whether writing failed before the end.
+    auto written = onThreadPool([state, end, url]() -> std::pair<double, bool> {
         bool writeFailed = false;
         try {
             state->encoder->finish(end);
@@ -504,14 +478,11 @@ QCoro::Task<DemoTake> CaptureSink::finish(double endUptime)
             throw CaptureFailure(writeFailed ? CaptureFailureCase::Encoding
                                              : CaptureFailureCase::Empty);
         }
-        if (writeFailed) {
-            state->wasInterrupted = true; // what was written before the failure stays
-        }
-        return seconds;
+        return {seconds, writeFailed};
     });
-    double duration = 0;
+    std::pair<double, bool> result{0, false};
     try {
-        duration = co_await written;
+        result = co_await written;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -519,8 +490,10 @@ QCoro::Task<DemoTake> CaptureSink::finish(double endUptime)
         cancel();
         std::rethrow_exception(failure);
     }
-    const bool interrupted = m_queue->run([state] { return state->wasInterrupted; });
-    co_return DemoTake(state->url, duration, {}, interrupted, {}, {}, false);
+    // What was written before a write failure stays: the take is then interrupted.
+    const bool interrupted =
+        result.second || m_queue->run([state] { return state->wasInterrupted; });
+    co_return DemoTake(state->url, result.first, {}, interrupted, {}, {}, false);
 }
 
 } // namespace kestio

@@ -2,15 +2,19 @@
 #include <KestioApplication/SerialQueue.h>
 #include <KestioCapture/CaptureSink.h>
 #include <KestioCapture/x11/WindowModel.h>
+#include <KestioMedia/FrameSource.h>
+#include <KestioMedia/MovieSource.h>
 #include <KestioTestSupport/EventLoop.h>
 #include <KestioTestSupport/TempDir.h>
 #include <KestioTestSupport/TestMovie.h>
+#include <KestioTestSupport/TmpfsMount.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <system_error>
 
 namespace kestio {
@@ -268,6 +272,93 @@ TEST_F(CaptureSinkTest, AFilePutInThePlaceOfTheMovieSurvivesTheCancel)
     std::filesystem::rename(other, url);
     sink->cancel();
     EXPECT_EQ(test::readFile(url), "mine");
+}
+
+// The source movie is fragmented: the media layer must still time and seek it exactly.
+TEST_F(CaptureSinkTest, TheFragmentedMovieOpensAndSeeksExactly)
+{
+    auto sink = make();
+    sink->setPrimaryStream(&primary);
+    const double t0 = x11::uptimeSeconds();
+    const std::vector<std::pair<double, QColor>> frames{{0, Qt::red},
+                                                        {0.5, Qt::green},
+                                                        {1.0, Qt::blue},
+                                                        {1.5, Qt::white}};
+    for (const auto &[t, colour] : frames) {
+        feed(*sink, &primary, t0 + t, colour);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    sink->seal();
+    test::wait(sink->finish(t0 + 4.0));
+    const MovieSource source = MovieSource::open(url);
+    EXPECT_EQ(source.duration, ticksFromSeconds(4.0));
+    ASSERT_EQ(source.videoTracks.size(), 1u);
+    FrameSource reader(source, source.videoTracks[0], PixelLayout::Bgra);
+    struct Expect
+    {
+        double at;
+        QRgb colour;
+    };
+    // In order, as playing does (the reader seeks once, then decodes on).
+    const std::vector<Expect> expected{{0.0, qRgb(255, 0, 0)},
+                                       {0.49, qRgb(255, 0, 0)},
+                                       {0.5, qRgb(0, 255, 0)},
+                                       {1.2, qRgb(0, 0, 255)},
+                                       {1.5, qRgb(255, 255, 255)},
+                                       {3.99, qRgb(255, 255, 255)}};
+    for (const Expect &e : expected) {
+        SCOPED_TRACE(e.at);
+        // A fresh reader seeks straight to the time; the first one reads on in order.
+        FrameSource fresh(source, source.videoTracks[0], PixelLayout::Bgra);
+        const VideoFrame &seeked = fresh.frameAt(ticksFromSeconds(e.at));
+        const std::uint8_t *s = seeked.row(seeked.height / 2) + 4 * (seeked.width / 2);
+        EXPECT_NEAR(s[2], qRed(e.colour), 8);
+        EXPECT_NEAR(s[1], qGreen(e.colour), 8);
+        EXPECT_NEAR(s[0], qBlue(e.colour), 8);
+        const VideoFrame &f = reader.frameAt(ticksFromSeconds(e.at));
+        const std::uint8_t *p = f.row(f.height / 2) + 4 * (f.width / 2);
+        EXPECT_NEAR(p[2], qRed(e.colour), 8);
+        EXPECT_NEAR(p[1], qGreen(e.colour), 8);
+        EXPECT_NEAR(p[0], qBlue(e.colour), 8);
+    }
+}
+
+TEST_F(CaptureSinkTest, AFullDiskEndsTheTakeInterruptedWithWhatWasWrittenPlayable)
+{
+    test::TmpfsMount small(dir / "small", "size=1200k");
+    if (!small.mounted()) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    url = dir / "small" / "source.mp4";
+    auto sink = make();
+    sink->setPrimaryStream(&primary);
+    std::mt19937 random(7);
+    const double t0 = x11::uptimeSeconds();
+    // Noise keeps the encoder at its full rate, so the disk fills within a few seconds.
+    for (int i = 0; i < 300 && ended == 0; ++i) {
+        QImage noise(W, H, QImage::Format_RGB32);
+        for (int y = 0; y < H; ++y) {
+            auto *row = reinterpret_cast<std::uint32_t *>(noise.scanLine(y));
+            for (int x = 0; x < W; ++x) {
+                row[x] = 0xff000000u | (random() & 0xffffffu);
+            }
+        }
+        CapturedFrame f{noise, t0 + i / 30.0, std::nullopt};
+        sink->queue().run([&] { sink->streamFrame(&primary, f); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        test::settle();
+    }
+    ASSERT_EQ(ended, 1) << "the sink did not end by itself";
+    sink->seal();
+    const DemoTake take = test::wait(sink->finish(x11::uptimeSeconds()));
+    EXPECT_TRUE(take.wasInterrupted);
+    EXPECT_GT(take.duration, 0.5);
+    ASSERT_TRUE(std::filesystem::exists(url));
+    const auto frames = test::probeFrameCount(url);
+    EXPECT_GT(frames, 15);
+    const auto decoded =
+        test::runProgram({"ffmpeg", "-v", "error", "-i", url.string(), "-f", "null", "-"});
+    EXPECT_EQ(decoded.exitCode, 0);
 }
 
 } // namespace

@@ -11,6 +11,26 @@
 
 namespace kestio {
 
+namespace {
+
+// Premultiplied ARGB of its own; the fast path's pad byte made opaque.
+QImage opaqueCopy(const QImage &image)
+{
+    QImage out = image.copy();
+    if (out.format() == QImage::Format_RGB32) {
+        for (int y = 0; y < out.height(); ++y) {
+            auto *row = reinterpret_cast<std::uint32_t *>(out.scanLine(y));
+            for (int x = 0; x < out.width(); ++x) {
+                row[x] |= 0xff000000u;
+            }
+        }
+        out.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return out;
+}
+
+} // namespace
+
 // The stream's state on the queue; ticks hold it weakly.
 struct CaptureStream::Engine
 {
@@ -125,7 +145,7 @@ QCoro::Task<QImage> CaptureStream::screenshot(ContentFilter filter,
         compositor.pollChanges();
         auto grab = compositor.grab();
         // A copy: the grab's buffer belongs to the compositor's pool.
-        return grab ? grab->image.copy() : QImage();
+        return grab ? opaqueCopy(grab->image) : QImage();
     });
     co_return co_await job;
 }

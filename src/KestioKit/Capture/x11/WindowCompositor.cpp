@@ -370,7 +370,12 @@ struct WindowCompositor::Impl
             next[stacking[i]] = t;
         }
         for (auto &[w, t] : tops) {
-            release(t); // gone: the server freed the damage with the window
+            // No longer a child of the root. If the window is gone its damage went with it,
+            // and the error of destroying it again is dropped with the events.
+            release(t);
+            if (t.damage) {
+                xcb_damage_destroy(c, t.damage);
+            }
         }
         tops = std::move(next);
 
@@ -761,14 +766,6 @@ struct WindowCompositor::Impl
         if (!image || (depthWanted == 32 && image->depth != 32)) {
             buffer->busy.store(false);
             return std::nullopt;
-        }
-        if (rootOnly) {
-            // The root has no alpha; its pad byte is undefined.
-            auto *p = reinterpret_cast<std::uint32_t *>(buffer->address);
-            const std::size_t n = static_cast<std::size_t>(width) * height;
-            for (std::size_t i = 0; i < n; ++i) {
-                p[i] |= 0xff000000u;
-            }
         }
         grab.image = QImage(buffer->address,
                             width,

@@ -13,9 +13,10 @@ namespace kestio::x11 {
 // One picture of a stream's content.
 struct Grab
 {
-    // BGRA in memory: premultiplied ARGB with a transparent background, or opaque RGB32 on
-    // the display's fast path. Backed by a shared-memory buffer of the compositor's pool,
-    // which is free again once the last copy of the image is gone.
+    // BGRA in memory: premultiplied ARGB with a transparent background, or RGB32 on the
+    // display's fast path, whose pad byte is the server's (convert before painting with it).
+    // Backed by a shared-memory buffer of the compositor's pool, which is free again once
+    // the last copy of the image is gone.
     QImage image;
     // CLOCK_MONOTONIC seconds at the grab.
     double displayTime = 0;

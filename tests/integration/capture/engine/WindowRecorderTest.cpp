@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <thread>
 
 namespace kestio {
@@ -310,9 +312,120 @@ TEST_P(WindowRecorderTest, ADisplayShowsEverythingButTheStudiosOwnWindows)
     EXPECT_TRUE(near(fast.pixel(250, 250), qRgb(0x33, 0x66, 0xaa), 2));
 }
 
+TEST_P(WindowRecorderTest, AnAdditionalApplicationIsLaidInItsOnScreenOrder)
+{
+    XServer::WindowSpec spec;
+    spec.x = 100;
+    spec.y = 100;
+    spec.width = 400;
+    spec.height = 300;
+    spec.title = "Recorded";
+    const auto recorded = server->openWindow(spec);
+    const auto terminal = busyTerminal(300, 200);
+    server->raise(terminal.id);
+    const SourceCatalog catalog = SourceCatalog::loadNow();
+    RecordingSelection s;
+    s.primary = RecordingPrimary::window(recorded.id);
+    s.displayID = ScreenCaptureSources::recordingCatalog(catalog).displays.at(0).displayID;
+    s.additionalAppPID = terminal.pid;
+    const CaptureSelection selection = ScreenCaptureSources::resolve(catalog, s);
+    ASSERT_TRUE(selection.secondary);
+
+    const QRgb blue = qRgb(0x33, 0x66, 0xaa);
+    const QRgb red = qRgb(255, 0, 0);
+    const QImage front = test::wait(WindowRecorder::preview(selection));
+    ASSERT_EQ(front.size(), QSize(1280, 720));
+    EXPECT_TRUE(near(front.pixel(150, 150), blue, 2));
+    EXPECT_TRUE(near(front.pixel(450, 350), red)) << "the terminal lies in front";
+    EXPECT_TRUE(near(front.pixel(1000, 650), qRgb(33, 33, 33), 2)) << "the base";
+
+    server->raise(recorded.id);
+    pause(0.3);
+    const QImage behind = test::wait(WindowRecorder::preview(selection));
+    EXPECT_TRUE(near(behind.pixel(450, 350), blue, 2)) << "the recorded window lies in front";
+    EXPECT_TRUE(near(behind.pixel(560, 380), red)) << "the terminal beside it";
+
+    const auto url = dir / "source.mp4";
+    WindowRecorder recorder;
+    test::wait(recorder.start(selection, url, {}));
+    pause(1.0);
+    const DemoTake take = test::wait(recorder.stop());
+    expectSourceMovie(url);
+    EXPECT_NEAR(take.duration, 1.0, 0.2);
+    const QImage frame = frameAt(url, 0.5, dir / "two-streams.png");
+    ASSERT_EQ(frame.size(), QSize(1280, 720));
+    EXPECT_TRUE(near(frame.pixel(450, 350), blue));
+    EXPECT_TRUE(near(frame.pixel(560, 380), red, 40));
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, WindowRecorderTest, ::testing::Bool(), [](const auto &param) {
     return std::string(param.param ? "WithCompositingManager" : "Plain");
 });
+
+// The recording process of the next test: records the window it is given until it is
+// killed. Skipped when run on its own.
+TEST(CaptureEngineChild, RecordsUntilKilled)
+{
+    const char *movie = std::getenv("KESTIO_CHILD_MOVIE");
+    const char *window = std::getenv("KESTIO_CHILD_WINDOW");
+    if (!movie || !window) {
+        GTEST_SKIP() << "only as the recording process of a kill test";
+    }
+    const SourceCatalog catalog = SourceCatalog::loadNow();
+    RecordingSelection s;
+    s.primary = RecordingPrimary::window(static_cast<std::uint32_t>(std::stoul(window)));
+    s.displayID = ScreenCaptureSources::recordingCatalog(catalog).displays.at(0).displayID;
+    const CaptureSelection selection = ScreenCaptureSources::resolve(catalog, s);
+    WindowRecorder recorder;
+    test::wait(recorder.start(selection, movie, {}));
+    test::writeFile(std::string(movie) + ".started", "");
+    pause(60);
+}
+
+TEST(CaptureEngineKill, AKilledRecordingProcessLeavesAReadableMovie)
+{
+    XServer::Options options{1280, 720, true, false};
+    if (!XServer::available(options)) {
+        GTEST_SKIP() << "Xvfb or openbox missing";
+    }
+    XServer server(options);
+    const pid_t terminal = server.spawn({"xterm",
+                                         "-bg",
+                                         "#ff0000",
+                                         "-geometry",
+                                         "50x15+50+50",
+                                         "-e",
+                                         "sh",
+                                         "-c",
+                                         "while :; do date +%N; done"});
+    std::string id;
+    for (int i = 0; i < 100 && id.empty(); ++i) {
+        id = server.run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(terminal)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(id.empty());
+    server.waitManaged(static_cast<std::uint32_t>(std::stoul(id)));
+    test::TempDir dir;
+    const auto movie = dir / "source.mp4";
+    const pid_t child = server.spawn({std::filesystem::read_symlink("/proc/self/exe").string(),
+                                      "--gtest_filter=CaptureEngineChild.RecordsUntilKilled"},
+                                     {"KESTIO_CHILD_MOVIE=" + movie.string(),
+                                      "KESTIO_CHILD_WINDOW=" + std::to_string(std::stoul(id))});
+    const auto marker = movie.string() + ".started";
+    for (int i = 0; i < 200 && !std::filesystem::exists(marker); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(std::filesystem::exists(marker)) << "the recording did not start";
+    // More than one key-frame interval, so at least one fragment is complete.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    ::kill(child, SIGKILL);
+    server.stop(child);
+    expectSourceMovie(movie);
+    EXPECT_GE(test::probeFrameCount(movie), 15);
+    const QImage frame = frameAt(movie, 1.0, dir / "killed.png");
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_TRUE(near(frame.pixel(frame.width() / 2, frame.height() * 3 / 4), qRgb(255, 0, 0)));
+}
 
 } // namespace
 } // namespace kestio

@@ -3,6 +3,7 @@
 #include <KestioCapture/CaptureStream.h>
 #include <KestioCapture/CaptureWindowState.h>
 #include <KestioDomain/DemoTake.h>
+#include <KestioMedia/MovieWriter.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -38,6 +39,9 @@ public:
                                                Reader read,
                                                std::function<void()> ended);
     ~CaptureSink() override;
+
+    // The H.264 settings of a source movie of this size.
+    static VideoEncoding movieEncoding(int width, int height);
 
     SerialQueue &queue();
     // Set once before any stream starts; only compared, never followed.

@@ -20,8 +20,8 @@ class CaptureStream;
 // nothing changed delivers none.
 struct CapturedFrame
 {
-    // Premultiplied ARGB (BGRA in memory) of the configured size; transparent where the
-    // stream's content shows no window.
+    // Premultiplied ARGB (BGRA in memory) of the configured size, transparent where the
+    // stream's content shows no window; or RGB32 of a whole display, its pad byte undefined.
     QImage image;
     // CLOCK_MONOTONIC seconds at the grab: the system uptime of the picture.
     double displayTime = 0;
