@@ -1,4 +1,4 @@
-#include <KestioApp/PreviewMovies.h>
+#include <KestioAppCore/PreviewMovies.h>
 #include <KestioApplication/OffMainThread.h>
 #include <KestioPresentation/PreviewPlayer.h>
 #include <KestioRendering/MoviePlayer.h>

@@ -1,6 +1,6 @@
 #include "StudioEditingTesting.h"
 
-#include <KestioApp/PreviewMovies.h>
+#include <KestioAppCore/PreviewMovies.h>
 #include <KestioMedia/FrameSource.h>
 #include <KestioRendering/MoviePlayer.h>
 #include <KestioRendering/RenderedMovie.h>
