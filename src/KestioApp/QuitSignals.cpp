@@ -1,4 +1,4 @@
-#include "KestioApp/QuitSignals.h"
+#include "KestioAppCore/QuitSignals.h"
 
 #include <QSocketNotifier>
 

@@ -1,4 +1,4 @@
-#include "KestioApp/StudioLock.h"
+#include "KestioAppCore/StudioLock.h"
 
 #include <KestioFiles/FileOperations.h>
 #include <KestioFiles/FolderOperations.h>

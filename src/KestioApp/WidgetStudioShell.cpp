@@ -1,4 +1,4 @@
-#include "KestioApp/WidgetStudioShell.h"
+#include "KestioAppCore/WidgetStudioShell.h"
 
 #include <QApplication>
 #include <QFile>

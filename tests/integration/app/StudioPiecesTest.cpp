@@ -1,7 +1,7 @@
 // The studio program's process-wide pieces: the one-studio-per-user lock across real
 // processes, and quit signals reaching the event loop.
-#include <KestioApp/QuitSignals.h>
-#include <KestioApp/StudioLock.h>
+#include <KestioAppCore/QuitSignals.h>
+#include <KestioAppCore/StudioLock.h>
 #include <KestioTestSupport/TempDir.h>
 
 #include <QCoreApplication>
