@@ -211,17 +211,8 @@ void renameExclusiveAt(int fromDirectory,
                        int toDirectory,
                        const std::string &toName)
 {
-    if (detail::callRenameat2(fromDirectory,
-                              fromName.c_str(),
-                              toDirectory,
-                              toName.c_str(),
-                              RENAME_NOREPLACE)
-        == 0) {
+    if (detail::renameNoReplace(fromDirectory, fromName, toDirectory, toName)) {
         return;
-    }
-    const int error = errno;
-    if (error != EINVAL && error != ENOSYS) {
-        throwSystemError(error, "rename");
     }
     // A hard link never replaces an existing name either.
     if (::linkat(fromDirectory, fromName.c_str(), toDirectory, toName.c_str(), 0) != 0) {
@@ -333,6 +324,26 @@ int callRenameat2(int from, const char *fromName, int to, const char *toName, un
         return g_renameat2(from, fromName, to, toName, flags);
     }
     return ::renameat2(from, fromName, to, toName, flags);
+}
+
+bool renameNoReplace(int fromDirectory,
+                     const std::string &fromName,
+                     int toDirectory,
+                     const std::string &toName)
+{
+    if (callRenameat2(fromDirectory,
+                      fromName.c_str(),
+                      toDirectory,
+                      toName.c_str(),
+                      RENAME_NOREPLACE)
+        == 0) {
+        return true;
+    }
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS) {
+        throwSystemError(error, "rename");
+    }
+    return false;
 }
 
 void setBeforePublishLinkForTesting(PublishHook hook)

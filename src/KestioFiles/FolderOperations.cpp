@@ -27,22 +27,6 @@ UniqueFd openFolder(int directory, const char *name)
     return UniqueFd(fd);
 }
 
-bool writeEverything(int fd, const char *bytes, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 } // namespace
 
 UniqueFd openDirectoryNoFollow(const std::filesystem::path &path)
@@ -71,17 +55,8 @@ void moveFolderExclusiveAt(int fromDirectory,
                            int toDirectory,
                            const std::string &toName)
 {
-    if (detail::callRenameat2(fromDirectory,
-                              fromName.c_str(),
-                              toDirectory,
-                              toName.c_str(),
-                              RENAME_NOREPLACE)
-        == 0) {
+    if (detail::renameNoReplace(fromDirectory, fromName, toDirectory, toName)) {
         return;
-    }
-    const int error = errno;
-    if (error != EINVAL && error != ENOSYS) {
-        throwSystemError(error, "rename");
     }
     // Claim the name with an exclusive mkdir; a plain rename then replaces only that empty
     // folder, and fails with ENOTEMPTY should anyone fill it meanwhile.
@@ -145,9 +120,7 @@ unsigned long long copyFileContents(int from, int to)
         if (got == 0) {
             return total;
         }
-        if (!writeEverything(to, buffer.data(), static_cast<std::size_t>(got))) {
-            throwSystemError(errno, "write");
-        }
+        writeAll(to, buffer.data(), static_cast<std::size_t>(got));
         total += static_cast<unsigned long long>(got);
     }
 }

@@ -86,10 +86,15 @@ ProgramResult runProgram(const std::vector<std::string> &arguments)
 void makeTestMovie(const std::filesystem::path &path, const TestMovieOptions &o)
 {
     const std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
-    std::string video = "color=black:s=" + size + ":r=" + std::to_string(o.framesPerSecond)
+    std::string video = "color=black:s=" + size + ":r="
+                        + (o.frameRate.empty() ? std::to_string(o.framesPerSecond) : o.frameRate)
                         + ":d=" + number(o.seconds) + ",format=gray,";
     video += o.halfWhite ? "geq=lum='255*lt(X,W/2)'"
                          : "geq=lum='255*mod(floor(N/pow(2,floor(X*10/W))),2)'";
+    const std::string timeBase = "1/" + std::to_string(o.videoTrackTimescale.value_or(60000));
+    if (!o.setpts.empty()) {
+        video += ",settb=" + timeBase + ",setpts='" + o.setpts + "'";
+    }
     std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", video};
     if (o.toneHz) {
         args.insert(args.end(),
@@ -104,6 +109,12 @@ void makeTestMovie(const std::filesystem::path &path, const TestMovieOptions &o)
         {"-c:v", "libx264", "-pix_fmt", o.pixelFormat, "-crf", "12", "-g", "30", "-bf", "2"});
     if (o.toneHz) {
         args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
+    }
+    if (!o.setpts.empty()) {
+        args.insert(args.end(), {"-fps_mode", "passthrough", "-enc_time_base:v", timeBase});
+    }
+    if (o.videoTrackTimescale) {
+        args.insert(args.end(), {"-video_track_timescale", std::to_string(*o.videoTrackTimescale)});
     }
     if (o.startSeconds != 0) {
         args.insert(args.end(), {"-output_ts_offset", number(o.startSeconds)});

@@ -2,6 +2,7 @@
 
 #include "KestioRendering/ClickRipple.h"
 #include "KestioRendering/KeycapStrip.h"
+#include "KestioRendering/OverlayFont.h"
 #include "KestioRendering/PictureSpace.h"
 
 #include <KestioDomain/SceneProjection.h>
@@ -215,16 +216,21 @@ std::shared_ptr<const QImage> MovieFrames::keycapBadge(const std::vector<std::st
                                                        QSize outputSize,
                                                        const OverlayMetrics &metrics) const
 {
-    const std::string key = sizedTextKey(outputSize.width(), outputSize.height(), labels);
+    // Keyed by what the strip shows, so a held key's growing run of repeats keeps
+    // hitting one entry once the strip is full.
+    const TextMeasure measure = TextMeasure::ofFont(overlayFont(metrics.fontSize, true));
+    const std::vector<std::string> shown = KeycapStrip::fitted(labels, metrics, measure);
+    const std::string key = sizedTextKey(outputSize.width(), outputSize.height(), shown);
     if (auto cached = m_keycaps.find(key)) {
         return cached;
     }
-    QImage strip = KeycapStrip::draw(labels, metrics);
+    QImage strip = KeycapStrip::draw(shown, metrics);
     if (strip.isNull()) {
         return nullptr;
     }
+    const auto bytes = std::size_t(strip.sizeInBytes());
     auto made = std::make_shared<const QImage>(std::move(strip));
-    m_keycaps.insert(key, made);
+    m_keycaps.insert(key, made, bytes);
     return made;
 }
 

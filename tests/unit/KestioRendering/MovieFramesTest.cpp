@@ -259,6 +259,57 @@ TEST(MovieFrames, KeyCaptionsSitBottomLeftAndSubtitlesAboveThem)
     EXPECT_TRUE(near(colourAt(later, 320, cardBottom - 3), Qt::white, 0));
 }
 
+TEST(MovieFrames, AHeldKeyKeepsTheStripInsideTheFrameAndTheCacheStill)
+{
+    // 1,000 repeats of one key within 0.85 s.
+    std::vector<KeyCue> cues;
+    for (int i = 0; i < 1000; ++i) {
+        cues.push_back({1.0 + i * 0.00085, "a"});
+    }
+    const DemoTake take = takeOf(10, {}, cues);
+    MovieAppearance appearance;
+    appearance.cursor = MovieCursorStyle::Hidden;
+    appearance.focusActions = false;
+    const EditTimeline timeline(take, decisions(appearance));
+    const MovieFrames frames(take, timeline);
+    MovieAppearance quiet = appearance;
+    quiet.showKeys = false;
+    const MovieFrames without(take, EditTimeline(take, decisions(quiet)));
+
+    const QSize size(1280, 720);
+    const OverlayMetrics metrics = OverlayMetrics::forSize(size.width(), size.height());
+    const EditTimeline::Clip &clip = frames.clips()[0];
+    std::shared_ptr<const QImage> first;
+    for (double t : {1.5, 1.7, 1.85}) {
+        SCOPED_TRACE(t);
+        const std::vector<std::string> labels = frames.labels(t, clip);
+        ASSERT_GT(labels.size(), 500u);
+        const auto strip = frames.keycapBadge(labels, size, metrics);
+        ASSERT_TRUE(strip);
+        // Once full the strip shows the same labels: one cached image, not one a frame.
+        if (first) {
+            EXPECT_EQ(strip.get(), first.get());
+        }
+        first = strip;
+
+        const QImage frame = frames.frame(filled(size, Qt::white), t);
+        const QImage plain = without.frame(filled(size, Qt::white), t);
+        QRect changed;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                if (frame.pixel(x, y) != plain.pixel(x, y)) {
+                    changed |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        ASSERT_FALSE(changed.isEmpty());
+        EXPECT_GE(changed.left(), int(std::round(metrics.margin)));
+        EXPECT_LE(changed.right() + 1, int(std::round(metrics.margin)) + int(metrics.maxWidth));
+        EXPECT_EQ(changed.bottom() + 1, int(std::round(size.height() - metrics.margin)));
+        EXPECT_GE(changed.top(), size.height() - int(metrics.margin) - strip->height() - 1);
+    }
+}
+
 TEST(MovieFrames, PagePlacementCropsAndPaintsChrome)
 {
     QImage source = filled(QSize(200, 100), Qt::white);

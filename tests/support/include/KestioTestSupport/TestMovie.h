@@ -23,6 +23,11 @@ struct TestMovieOptions
     double startSeconds = 0;             // a non-zero start time of every track
     std::string pixelFormat = "yuv420p"; // yuv444p allows odd sizes
     bool halfWhite = false;              // left half white, right half black, instead of stripes
+    std::string frameRate; // a rational rate such as "60000/1001" over framesPerSecond
+    std::optional<int> videoTrackTimescale; // the MP4 track's time scale, e.g. 60000
+    // A setpts expression in units of 1/videoTrackTimescale (1/60000 s without one); frames
+    // keep exactly these times (no frame-rate conversion).
+    std::string setpts;
 };
 
 struct ProgramResult

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 #include <optional>
 #include <string>
@@ -16,6 +17,12 @@ namespace kestio {
 class KeycapStrip
 {
 public:
+    // A label longer than this many graphemes is cut to its first ones and an ellipsis,
+    // the ellipsis counting as one of them.
+    static constexpr qsizetype kMaxLabelGraphemes = 16;
+    // The most rows a strip keeps; older labels beyond them are dropped.
+    static constexpr std::size_t kMaxRows = 2;
+
     struct Layout
     {
         std::vector<double> badgeWidths;
@@ -29,11 +36,22 @@ public:
     static std::vector<std::vector<std::size_t>>
     rows(const std::vector<double> &badgeWidths, double spacing, double maxWidth);
 
+    // A label cut to `kMaxLabelGraphemes`, on a grapheme boundary.
+    static QString cut(const std::string &label);
+
+    // The labels a strip shows: each one cut, and only the newest that fill at most
+    // `kMaxRows` rows, so a held key's repeats never make the strip grow.
+    static std::vector<std::string> fitted(const std::vector<std::string> &labels,
+                                           const OverlayMetrics &metrics,
+                                           const TextMeasure &measure);
+
+    // Badges are no wider than `maxWidth`; a wider label is clipped inside its badge.
     static Layout layout(const std::vector<std::string> &labels,
                          const OverlayMetrics &metrics,
                          const TextMeasure &measure);
 
-    // The strip in the overlay's bold font; null when its bitmap cannot be made.
+    // The strip of the `fitted` labels in the overlay's bold font; null when its bitmap
+    // cannot be made.
     static QImage draw(const std::vector<std::string> &labels, const OverlayMetrics &metrics);
 };
 

@@ -36,6 +36,8 @@ public:
     static constexpr double kKeyCaptionSeconds = 0.85;
     static constexpr std::size_t kCanvasLimit = 2;
     static constexpr std::size_t kKeycapLimit = 64;
+    // Pixel bytes of the cached key-caption strips, so large frames keep fewer of them.
+    static constexpr std::size_t kKeycapByteLimit = std::size_t(128) << 20;
     // Output frames beyond this side length are not composed (the source passes through).
     static constexpr int kMaxSide = 16384;
 
@@ -82,7 +84,8 @@ public:
     static CanvasPicture
     placePage(const BrowserFraming &framing, const QImage &source, QSize outputSize);
 
-    // The key-caption strip for labels at an output size, from the cache or newly drawn.
+    // The key-caption strip for labels at an output size, from the cache or newly drawn:
+    // the newest labels that fit its rows, each cut to a bounded length.
     std::shared_ptr<const QImage> keycapBadge(const std::vector<std::string> &labels,
                                               QSize outputSize,
                                               const OverlayMetrics &metrics) const;
@@ -107,7 +110,7 @@ private:
     // Held while a canvas is built, so workers asking for a missing size together wait
     // for one build instead of each blurring its own full-size shadow.
     mutable std::mutex m_canvasBuild;
-    mutable CountLimitedCache<QImage> m_keycaps{kKeycapLimit};
+    mutable CountLimitedCache<QImage> m_keycaps{kKeycapLimit, kKeycapByteLimit};
 };
 
 } // namespace kestio
