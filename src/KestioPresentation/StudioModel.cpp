@@ -152,7 +152,16 @@ void StudioModel::externalSessionDidChange(const std::optional<RecordingSessionS
 
 void StudioModel::stopWasRequested()
 {
-    // The studio recording's own stop answers this; it belongs with stop().
+    // While starting, start() sees stopRequested() itself once the start completes.
+    if (m_stage != Stage::Recording) {
+        return;
+    }
+    const QPointer<StudioModel> self(this);
+    spawnTask([self]() -> QCoro::Task<void> {
+        if (self) {
+            co_await self->stop();
+        }
+    });
 }
 
 // Stages.

@@ -72,6 +72,9 @@ public:
         m.publish(m.m_rendering, true, &StudioModel::renderingChanged);
     }
 
+    SharedTask<void> exportTask() const { return m.m_exportTask; }
+    void setExportTask(SharedTask<void> task) { m.m_exportTask = std::move(task); }
+
     void reset(StudioModel::Stage target) { m.reset(target); }
     void persist() { m.persist(); }
     void finishQuitIfNeeded() { m.finishQuitIfNeeded(); }

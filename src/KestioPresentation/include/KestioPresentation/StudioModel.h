@@ -11,6 +11,7 @@
 #include <KestioDomain/EditTimeline.h>
 #include <KestioDomain/ZoomSegment.h>
 #include <KestioPresentation/PreviewPlayer.h>
+#include <KestioPresentation/QuitReply.h>
 #include <KestioPresentation/StudioShell.h>
 #include <KestioPresentation/StudioValues.h>
 
@@ -178,6 +179,37 @@ public:
     // Opens the studio window; installed by the shell and the studio window.
     void setReopenStudio(std::function<void()> action) { m_reopenStudio = std::move(action); }
 
+    // Recording setup, the studio's own recording, the agent session bridge and quitting.
+
+    // Derived from the catalog and the source choice on every read.
+    // The catalog's windows on the chosen display.
+    std::vector<CaptureWindow> windows() const;
+    // The applications that may be recorded with the primary; none in display mode.
+    std::vector<CaptureApplication> targets() const;
+    std::optional<RecordingSelection> selection() const;
+    bool ready() const;
+    QString sourceName() const;
+
+    QCoro::Task<void> refreshSources();
+    void recheckPermissions();
+    // RecordingWorkflowError without a selection, else the preview's own failures.
+    QCoro::Task<QImage> previewScope();
+    QCoro::Task<void> start();
+    QCoro::Task<void> stop();
+    QCoro::Task<void> stopFromMenu();
+
+    QCoro::Task<RecordingCatalog> recordingCatalog();
+    QCoro::Task<RecordingSessionStatus> startSession(RecordingID id, RecordingSelection selection);
+    QCoro::Task<RecordingSessionStatus> sessionStatus(RecordingID id);
+    QCoro::Task<RecordingSessionStatus> stopSession(RecordingID id);
+    bool isProjectBusy(const RecordingID &id) const;
+    // Opens the recording in the editor for an agent and brings the studio forward.
+    QCoro::Task<void> openSessionProject(RecordingID id);
+
+    // Asks what must be asked before the process may end; a non-interactive origin shows
+    // no alert and goes on at every question. Later: quitApproved() follows.
+    QuitReply prepareToQuit(QuitOrigin origin = QuitOrigin::Menu);
+
     // Stages.
     void newRecording();
     void showLibrary();
@@ -258,6 +290,15 @@ private:
     void detachPlayerObservers();
     void finishQuitIfNeeded();
     bool canSwitchProjects() const;
+
+    // Recording and quitting internals.
+    std::optional<std::int32_t> primaryApplication() const;
+    // Unhide, reopen the window, activate.
+    void showStudio();
+    // The default alert's answer: whether the second button was chosen.
+    bool goesOn(const StudioAlert &alert, QuitOrigin origin);
+    // Opens the window after the current event, unless the controller is gone by then.
+    void reopenStudioLater();
 
     void openEditor(const EditProject &project);
     void refreshSourceAudio(const std::filesystem::path &url);
