@@ -127,5 +127,13 @@
         <source>取消导出并退出？</source>
         <translation>Cancel the export and quit?</translation>
     </message>
+    <message>
+        <source>无法打开该文件，因为它的格式不正确。</source>
+        <translation>The file couldn’t be opened because it isn’t in the correct format.</translation>
+    </message>
+    <message>
+        <source>未能存储该文件。</source>
+        <translation>The file couldn’t be saved.</translation>
+    </message>
 </context>
 </TS>

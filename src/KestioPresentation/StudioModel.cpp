@@ -240,8 +240,6 @@ void StudioModel::showLibrary()
     }
 }
 
-void StudioModel::commitPendingRotationDraft() {}
-
 void StudioModel::persist()
 {
     if (!m_project || !m_timeline) {
@@ -398,8 +396,6 @@ void StudioModel::openEditor(const EditProject &project)
     refreshSourceAudio(project.take().url);
     refreshPreview();
 }
-
-void StudioModel::refreshPreview() {}
 
 void StudioModel::refreshSourceAudio(const std::filesystem::path &url)
 {

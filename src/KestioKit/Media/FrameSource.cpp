@@ -62,6 +62,8 @@ struct FrameSource::Impl
     bool readEnded = false;
     bool decodeEnded = false;
     bool seeked = false;
+    // The current frame is the first one decoded after the last seek.
+    bool currentIsSeekStart = false;
     int seeks = 0;
     Ticks seekTarget = 0;
     ffmpeg::Scale scale;
@@ -164,8 +166,10 @@ struct FrameSource::Impl
     void advance(Ticks t)
     {
         // A time before the current frame needs a seek, unless the last seek already went
-        // back to it (the first frame then stands in for earlier times).
-        const bool jumpBack = hasCurrent && !before(current.get(), t) && t < seekTarget;
+        // back to it (the first frame then stands in for earlier times). Once decoding has
+        // moved past that first frame, any earlier time needs a seek again.
+        const bool jumpBack =
+            hasCurrent && !before(current.get(), t) && (t < seekTarget || !currentIsSeekStart);
         const bool jumpAhead =
             hasCurrent
             && t - ffmpeg::toTicks(timestampOf(current.get()), timeBase) > kSeekAheadTicks;
@@ -181,6 +185,7 @@ struct FrameSource::Impl
             }
             // The first frame stands in for times before it.
             if (!hasCurrent || before(lookahead.get(), t)) {
+                currentIsSeekStart = !hasCurrent;
                 std::swap(current, lookahead);
                 av_frame_unref(lookahead.get());
                 hasCurrent = true;

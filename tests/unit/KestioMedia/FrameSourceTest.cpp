@@ -54,6 +54,16 @@ TEST(FrameSource, PicksTheLastFrameAtOrBeforeATimeAcrossJumps)
     }
 }
 
+TEST(FrameSource, StepsBackAfterDecodingForwardFromASeek)
+{
+    const MovieSource source = MovieSource::open(MovieFixtures::plain());
+    FrameSource frames(source, source.videoTracks[0], PixelLayout::Bgra);
+    for (int k : {10, 20, 19, 31, 29, 30}) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(codeOf(frames.frameAt(outputFrameTime(k))), k);
+    }
+}
+
 TEST(FrameSource, SeeksOnceForTimesBeforeTheFirstFrame)
 {
     const MovieSource source = MovieSource::open(MovieFixtures::plain());

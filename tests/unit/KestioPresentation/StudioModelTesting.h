@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -52,14 +53,84 @@ public:
     std::uint32_t mainDisplay = 1;
 };
 
+// A player whose seeks complete when the test says so, and whose observers the test fires.
 class FakePreviewPlayer : public PreviewPlayer
 {
 public:
-    void pause() override { ++pauses; }
-    void removeObserver(Observer observer) override { removed.insert(observer); }
+    struct Seek
+    {
+        double seconds = 0;
+        std::function<void()> completion;
+    };
 
+    void play() override { ++plays; }
+    void pause() override { ++pauses; }
+    void seek(double seconds, std::function<void()> completion) override
+    {
+        seeks.push_back({seconds, std::move(completion)});
+    }
+    double currentTime() const override { return time; }
+    QImage currentFrame() const override { return {}; }
+    Observer addPeriodicObserver(std::function<void()> tick) override
+    {
+        ticks[++lastObserver] = std::move(tick);
+        return lastObserver;
+    }
+    Observer addEndObserver(std::function<void()> ended) override
+    {
+        ends[++lastObserver] = std::move(ended);
+        return lastObserver;
+    }
+    void removeObserver(Observer observer) override
+    {
+        removed.insert(observer);
+        ticks.erase(observer);
+        ends.erase(observer);
+    }
+
+    void tick()
+    {
+        for (auto &[id, observer] : std::map(ticks)) {
+            observer();
+        }
+    }
+    void end()
+    {
+        for (auto &[id, observer] : std::map(ends)) {
+            observer();
+        }
+    }
+    void completeSeeks()
+    {
+        std::vector<Seek> pending;
+        pending.swap(seeks);
+        for (Seek &seek : pending) {
+            seek.completion();
+        }
+    }
+
+    int plays = 0;
     int pauses = 0;
+    double time = 0;
+    std::vector<Seek> seeks;
+    std::map<Observer, std::function<void()>> ticks;
+    std::map<Observer, std::function<void()>> ends;
     std::set<Observer> removed;
+    Observer lastObserver = 100;
+};
+
+// An item whose players the test can reach.
+class FakePreviewItem : public PreviewItem
+{
+public:
+    std::shared_ptr<PreviewPlayer> makePlayer() const override
+    {
+        auto player = std::make_shared<FakePreviewPlayer>();
+        players.push_back(player);
+        return player;
+    }
+
+    mutable std::vector<std::shared_ptr<FakePreviewPlayer>> players;
 };
 
 // The sound probe: answers per movie, each movie behind its own gate.

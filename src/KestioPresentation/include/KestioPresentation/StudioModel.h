@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <variant>
 #include <vector>
 
@@ -78,6 +79,9 @@ public:
         Uuid segment;
         ZoomRotation::Axis axis = ZoomRotation::Axis::X;
         QString text;
+
+        // The trimmed text as a finite number of the default locale; none otherwise.
+        std::optional<double> value() const;
 
         friend bool operator==(const RotationDraft &, const RotationDraft &) = default;
     };
@@ -224,6 +228,84 @@ public:
     void chooseRecordingImport();
     QCoro::Task<void> importMovies(std::vector<std::filesystem::path> urls);
 
+    // Editing: commits with undo and redo, the selection, timeline item edits, preview and
+    // playback, export, appearance and audio.
+
+    // The selected item itself.
+    using SelectedSegment = std::variant<SpeedSection, ZoomSegment, SubtitleSegment>;
+    // The export panel: given the movie's pixel size, the destination, or none when the
+    // user cancelled. Runs a nested event loop.
+    using ChooseExport = std::function<std::optional<MovieExportDestination>(Size videoSize)>;
+
+    // An absent selection keeps the current one; an absent playhead keeps the source frame
+    // under the playhead.
+    void commitEdit(EditTimeline timeline,
+                    std::optional<EditorSelection> selection = std::nullopt,
+                    std::optional<double> playhead = std::nullopt);
+    void undo();
+    void redo();
+    bool canUndo() const;
+    bool canRedo() const;
+
+    std::optional<Uuid> selectedZoomID() const;
+    std::optional<Uuid> selectedSubtitleID() const;
+    std::optional<ZoomSegment> selectedZoom() const;
+    std::optional<SubtitleSegment> selectedSubtitle() const;
+    bool canSplitFootage() const;
+    std::optional<SelectedSegment> segment(const EditorSelection &selection) const;
+    void selectTrackItem(EditorSelection selection);
+    // The timeline a lane edit starts from, with a pending typed tilt already applied.
+    std::optional<EditTimeline> timelineForTrackEdit();
+    void selectZoom(std::optional<Uuid> id);
+    void selectFootage(std::optional<TimeRange> range);
+    void selectSubtitle(std::optional<Uuid> id);
+    void selectSpeedSection(double outputTime);
+
+    void createZoom(TimeRange outputRange);
+    void createSubtitle(TimeRange outputRange);
+    void deleteTimelineItem(const EditorSelection &selection);
+    void splitFootage();
+    void commitZoomDrag(const Uuid &id, TrackRangeEdit edit, double delta);
+    void commitSubtitleDrag(const Uuid &id, TrackRangeEdit edit, double delta);
+    // The recording's default zoom depth, stored as given.
+    void adjustZoom(double depth);
+    void setPlaybackSpeed(PlaybackSpeed speed, const SpeedSection &section);
+    void setZoomPosition(const ZoomPosition &position);
+    void setZoomDepth(std::optional<double> depth);
+    void setZoomRotation(const ZoomRotation &rotation, bool reveal);
+    void setRotationAxis(ZoomRotation::Axis axis, double degrees);
+    void updateRotationDraft(const QString &text, ZoomRotation::Axis axis, const Uuid &zoom);
+    void commitRotationDraft(const Uuid &draft, bool reveal);
+    void setSubtitleText(const std::string &text, const Uuid &id);
+    bool fixZoomCenter(Point previewPoint);
+
+    void seek(double outputTime);
+    void beginScrub();
+    void endScrub();
+    void stepFrame(int frames);
+    void togglePlayback();
+    // The playhead snapped to the start of the frame it shows.
+    double displayedFrameTime() const;
+    bool canTargetFrame() const;
+    void pausePlayback();
+    void pauseForTimelineEdit();
+    void retryPreview();
+    std::optional<Size> previewVideoSize() const;
+    bool waitingForExport() const { return m_waitingForExport; }
+
+    // `export` is a C++ keyword.
+    void exportMovie(ChooseExport choose);
+    bool canRequestExport() const;
+    void cancelExport();
+
+    void chooseBackgroundImage();
+    void chooseBackgroundMusic();
+    QCoro::Task<bool> applyBackgroundMusic(std::filesystem::path url);
+    void setBackgroundMusic(std::optional<std::filesystem::path> url);
+    void updateOriginalAudio(double level);
+    void toggleOriginalAudio();
+    void updateAppearance(const std::function<void(MovieAppearance &)> &change);
+
 Q_SIGNALS:
     void stageChanged();
     void externalSessionChanged();
@@ -308,6 +390,21 @@ private:
     void commitPendingRotationDraft();
 
     QString lookUp(const char *key) const;
+
+    // Editing internals.
+    std::optional<EditorSnapshot> snapshot() const;
+    void restore(EditorSnapshot state);
+    void stepHistory(std::vector<EditorSnapshot> &from, std::vector<EditorSnapshot> &to);
+    QCoro::Task<void>
+    renderPreview(Uuid render, DemoTake take, EditTimeline timeline, std::stop_token stop);
+    void observePlayback(const std::shared_ptr<PreviewPlayer> &player);
+    bool readyForExport() const;
+    void presentExport(const ChooseExport &choose);
+    QCoro::Task<void>
+    awaitRenderForExport(Uuid awaited, SharedTask<void> render, ChooseExport choose);
+    QCoro::Task<void> loadBackgroundImage(std::filesystem::path url, std::filesystem::path movie);
+    std::optional<EditorSelection> scaledFootage(const EditTimeline &before,
+                                                 const EditTimeline &after) const;
 
     // Injected at construction.
     std::shared_ptr<RecordingWorkflow> m_recording;

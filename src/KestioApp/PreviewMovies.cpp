@@ -1,0 +1,119 @@
+#include <KestioApp/PreviewMovies.h>
+#include <KestioApplication/OffMainThread.h>
+#include <KestioPresentation/PreviewPlayer.h>
+#include <KestioRendering/MoviePlayer.h>
+
+#include <QTimer>
+
+#include <map>
+#include <memory>
+
+namespace kestio {
+
+namespace {
+
+// The controller's player over the media layer's: the periodic observers are precise
+// 1/30 s timers on the main thread, the end observers follow the player's end. Main thread;
+// owns the player and the timers.
+class RenderedPreviewPlayer final : public PreviewPlayer
+{
+public:
+    explicit RenderedPreviewPlayer(const RenderedMovie &movie)
+        : m_player(movie)
+    {
+        m_player.setOnEnded([this] {
+            const std::map<Observer, std::function<void()>> ends = m_ends;
+            for (const auto &[id, ended] : ends) {
+                if (m_ends.contains(id)) {
+                    ended();
+                }
+            }
+        });
+    }
+
+    void play() override { m_player.play(); }
+    void pause() override { m_player.pause(); }
+    void seek(double seconds, std::function<void()> completion) override
+    {
+        m_player.seek(seconds, std::move(completion));
+    }
+    double currentTime() const override { return m_player.currentTime(); }
+    QImage currentFrame() const override { return m_player.currentFrame(); }
+
+    Observer addPeriodicObserver(std::function<void()> tick) override
+    {
+        auto timer = std::make_unique<QTimer>();
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setInterval(1000 / kOutputFramesPerSecond);
+        QObject::connect(timer.get(), &QTimer::timeout, timer.get(), std::move(tick));
+        timer->start();
+        const Observer id = ++m_lastObserver;
+        m_ticks.emplace(id, std::move(timer));
+        return id;
+    }
+
+    Observer addEndObserver(std::function<void()> ended) override
+    {
+        const Observer id = ++m_lastObserver;
+        m_ends.emplace(id, std::move(ended));
+        return id;
+    }
+
+    void removeObserver(Observer observer) override
+    {
+        m_ticks.erase(observer);
+        m_ends.erase(observer);
+    }
+
+    MoviePlayer &player() { return m_player; }
+
+private:
+    MoviePlayer m_player;
+    std::map<Observer, std::unique_ptr<QTimer>> m_ticks;
+    std::map<Observer, std::function<void()>> m_ends;
+    Observer m_lastObserver = 0;
+};
+
+class RenderedPreviewItem final : public PreviewItem
+{
+public:
+    explicit RenderedPreviewItem(std::shared_ptr<const RenderedMovie> movie)
+        : m_movie(std::move(movie))
+    {}
+
+    std::shared_ptr<PreviewPlayer> makePlayer() const override
+    {
+        return std::make_shared<RenderedPreviewPlayer>(*m_movie);
+    }
+
+private:
+    std::shared_ptr<const RenderedMovie> m_movie;
+};
+
+} // namespace
+
+MoviePreview makeMoviePreview(RenderedMovie movie)
+{
+    auto shared = std::make_shared<const RenderedMovie>(std::move(movie));
+    MoviePreview preview;
+    preview.item = std::make_shared<RenderedPreviewItem>(shared);
+    preview.videoSize = Size{double(shared->videoWidth), double(shared->videoHeight)};
+    preview.exportMovie = [shared](MovieExportDestination destination) -> QCoro::Task<void> {
+        auto work = [shared, destination] {
+            shared->exportMovie(destination.url, destination.clarity, destination.gifDuration);
+        };
+        co_await onThreadPool(std::move(work));
+    };
+    return preview;
+}
+
+QCoro::Task<MoviePreview> buildMoviePreview(DemoTake take, EditTimeline timeline)
+{
+    auto work = [take = std::move(take), timeline = std::move(timeline)] {
+        return RenderedMovie::build(take, timeline);
+    };
+    RenderedMovie movie = co_await onThreadPool(std::move(work));
+    co_return makeMoviePreview(std::move(movie));
+}
+
+} // namespace kestio

@@ -1,0 +1,461 @@
+#include <KestioMedia/AudioMixer.h>
+#include <KestioMedia/FrameSource.h>
+#include <KestioRendering/MoviePlayer.h>
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QIODevice>
+#include <QMediaDevices>
+#include <QObject>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+namespace kestio {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kFramesPerSecond = kOutputFramesPerSecond;
+
+// Hands the mixed sound to the audio output from a position on; main thread.
+class MixedAudioDevice final : public QIODevice
+{
+public:
+    explicit MixedAudioDevice(std::shared_ptr<const MixedAudio> mix)
+        : m_mix(std::move(mix))
+    {}
+
+    void startAt(std::int64_t frame)
+    {
+        m_next = std::clamp<std::int64_t>(frame, 0, m_mix->frameCount());
+        if (!isOpen()) {
+            open(QIODevice::ReadOnly);
+        }
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 frameBytes = static_cast<qint64>(sizeof(float)) * m_mix->channels;
+        const std::int64_t frames =
+            std::min<std::int64_t>(maxSize / frameBytes, m_mix->frameCount() - m_next);
+        if (frames <= 0) {
+            return 0;
+        }
+        std::memcpy(data,
+                    m_mix->samples.data() + m_next * m_mix->channels,
+                    static_cast<std::size_t>(frames * frameBytes));
+        m_next += frames;
+        return frames * frameBytes;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+    qint64 bytesAvailable() const override
+    {
+        return (m_mix->frameCount() - m_next) * static_cast<qint64>(sizeof(float)) * m_mix->channels
+               + QIODevice::bytesAvailable();
+    }
+
+private:
+    std::shared_ptr<const MixedAudio> m_mix;
+    std::int64_t m_next = 0;
+};
+
+QImage toImage(const VideoFrame &frame)
+{
+    const QImage::Format format =
+        frame.layout == PixelLayout::Rgba ? QImage::Format_RGBA8888 : QImage::Format_ARGB32;
+    return QImage(frame.bytes.data(), frame.width, frame.height, frame.stride, format).copy();
+}
+
+} // namespace
+
+struct MoviePlayer::Impl
+{
+    RenderedMovie movie;
+    double duration = 0;
+    std::int64_t lastFrame = 0;
+    bool hasFrames = false;
+
+    // Shared with the worker, under `mutex`.
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    bool quit = false;
+    bool playing = false;
+    double anchorPosition = 0;
+    Clock::time_point anchorTime = Clock::now();
+    std::uint64_t generation = 0;
+    std::optional<std::int64_t> seekFrame;
+    std::vector<std::function<void()>> completions;
+    std::int64_t shownFrame = -1;
+    QImage frame;
+    std::int64_t played = 0;
+    std::int64_t late = 0;
+
+    // Main thread.
+    std::unique_ptr<QObject> context = std::make_unique<QObject>();
+    QTimer endTimer;
+    std::function<void()> onEnded;
+    std::function<void()> onFrame;
+    std::stop_source stopMixing;
+    std::future<std::shared_ptr<const MixedAudio>> mixing;
+    std::shared_ptr<const MixedAudio> mix;
+    std::unique_ptr<MixedAudioDevice> audioDevice;
+    std::unique_ptr<QAudioSink> sink;
+    QAudioDevice output;
+
+    std::thread worker;
+
+    double timeLocked(Clock::time_point now) const
+    {
+        if (!playing) {
+            return anchorPosition;
+        }
+        const double elapsed = std::chrono::duration<double>(now - anchorTime).count();
+        return std::min(anchorPosition + elapsed, duration);
+    }
+
+    std::int64_t frameIndex(double seconds) const
+    {
+        const double index = std::floor(seconds * kFramesPerSecond + 1e-6);
+        return std::clamp<std::int64_t>(static_cast<std::int64_t>(index), 0, lastFrame);
+    }
+
+    QImage compose(FrameSource &source, std::int64_t k)
+    {
+        try {
+            const Ticks time = outputFrameTime(k);
+            const VideoFrame *decoded = source.outputFrame(time);
+            if (decoded == nullptr) {
+                return {};
+            }
+            if (!movie.effects.compose) {
+                return toImage(*decoded);
+            }
+            return toImage(movie.effects.compose(*decoded, time));
+        } catch (...) {
+            // A frame that cannot be drawn leaves the previous one on screen.
+            return {};
+        }
+    }
+
+    void notifyFrame()
+    {
+        QMetaObject::invokeMethod(
+            context.get(),
+            [this] {
+                if (onFrame) {
+                    onFrame();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
+    void show(std::int64_t k, QImage image)
+    {
+        shownFrame = k;
+        if (!image.isNull()) {
+            frame = std::move(image);
+        }
+    }
+
+    void run()
+    {
+        std::unique_ptr<FrameSource> source;
+        try {
+            source = std::make_unique<FrameSource>(movie.asset, movie.effects.layout);
+        } catch (...) {
+        }
+        std::unique_lock lock(mutex);
+        while (!quit) {
+            if (seekFrame) {
+                const std::int64_t k = *seekFrame;
+                seekFrame.reset();
+                std::vector<std::function<void()>> done;
+                done.swap(completions);
+                lock.unlock();
+                QImage image = source ? compose(*source, k) : QImage();
+                lock.lock();
+                // A newer seek made meanwhile shows its own frame next.
+                if (!seekFrame) {
+                    show(k, std::move(image));
+                }
+                lock.unlock();
+                notifyFrame();
+                for (const std::function<void()> &completion : done) {
+                    completion();
+                }
+                lock.lock();
+                continue;
+            }
+            if (!playing || !source || !hasFrames) {
+                wake.wait(lock);
+                continue;
+            }
+            const std::uint64_t started = generation;
+            const std::int64_t now = frameIndex(timeLocked(Clock::now()));
+            const std::int64_t next = std::max(shownFrame + 1, now);
+            if (next > lastFrame) {
+                wake.wait(lock);
+                continue;
+            }
+            lock.unlock();
+            QImage image = compose(*source, next);
+            lock.lock();
+            if (generation != started) {
+                continue;
+            }
+            const auto due =
+                anchorTime
+                + std::chrono::duration_cast<Clock::duration>(
+                    std::chrono::duration<double>(next / kFramesPerSecond - anchorPosition));
+            wake.wait_until(lock, due, [&] { return quit || generation != started; });
+            if (generation != started || quit) {
+                continue;
+            }
+            const auto shownAt = Clock::now();
+            ++played;
+            if (shownAt - due > std::chrono::duration<double>(1 / kFramesPerSecond)) {
+                ++late;
+            }
+            show(next, std::move(image));
+            lock.unlock();
+            notifyFrame();
+            lock.lock();
+        }
+    }
+
+    void startAudio(double position)
+    {
+        if (output.isNull()) {
+            return;
+        }
+        if (!mix && mixing.valid()
+            && mixing.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            try {
+                mix = mixing.get();
+            } catch (...) {
+                output = QAudioDevice();
+                return;
+            }
+        }
+        if (!mix) {
+            // Still mixing: this stretch plays silently.
+            return;
+        }
+        if (!sink) {
+            QAudioFormat format;
+            format.setSampleRate(mix->sampleRate);
+            format.setChannelCount(mix->channels);
+            format.setSampleFormat(QAudioFormat::Float);
+            sink = std::make_unique<QAudioSink>(output, format);
+            audioDevice = std::make_unique<MixedAudioDevice>(mix);
+        }
+        sink->stop();
+        audioDevice->startAt(sampleIndex(ticksFromSeconds(position), mix->sampleRate));
+        sink->start(audioDevice.get());
+    }
+
+    void stopAudio()
+    {
+        if (sink) {
+            sink->stop();
+        }
+    }
+
+    void scheduleEnd(double position)
+    {
+        const double remaining = std::max(duration - position, 0.0);
+        endTimer.start(static_cast<int>(std::ceil(remaining * 1000)));
+    }
+};
+
+MoviePlayer::MoviePlayer(RenderedMovie movie)
+    : m_impl(std::make_unique<Impl>())
+{
+    Impl &d = *m_impl;
+    d.movie = std::move(movie);
+    d.duration = secondsFromTicks(d.movie.asset.duration());
+    const std::int64_t frames = d.movie.asset.outputFrameCount();
+    d.hasFrames = frames > 0;
+    d.lastFrame = std::max<std::int64_t>(frames - 1, 0);
+
+    d.endTimer.setSingleShot(true);
+    d.endTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&d.endTimer, &QTimer::timeout, d.context.get(), [&d] {
+        std::unique_lock lock(d.mutex);
+        if (!d.playing) {
+            return;
+        }
+        const double now = d.timeLocked(Clock::now());
+        if (now < d.duration) {
+            lock.unlock();
+            d.scheduleEnd(now);
+            return;
+        }
+        d.anchorPosition = d.duration;
+        d.playing = false;
+        ++d.generation;
+        lock.unlock();
+        d.wake.notify_all();
+        d.stopAudio();
+        if (d.onEnded) {
+            d.onEnded();
+        }
+    });
+
+    if (!d.movie.asset.audio.empty()) {
+        d.output = QMediaDevices::defaultAudioOutput();
+        if (!d.output.isNull()) {
+            d.mixing = std::async(std::launch::async,
+                                  [inputs = d.movie.asset.audio,
+                                   length = d.movie.asset.duration(),
+                                   stop = d.stopMixing.get_token()] {
+                                      return std::make_shared<const MixedAudio>(
+                                          mixAudio(inputs, length, stop));
+                                  });
+        }
+    }
+    d.worker = std::thread([&d] { d.run(); });
+}
+
+MoviePlayer::~MoviePlayer()
+{
+    Impl &d = *m_impl;
+    d.endTimer.stop();
+    {
+        const std::lock_guard lock(d.mutex);
+        d.quit = true;
+    }
+    d.wake.notify_all();
+    d.worker.join();
+    d.stopAudio();
+    d.stopMixing.request_stop();
+    // Completions of seeks the worker never reached still run, as promised.
+    for (const std::function<void()> &completion : d.completions) {
+        completion();
+    }
+}
+
+void MoviePlayer::play()
+{
+    Impl &d = *m_impl;
+    double position = 0;
+    {
+        const std::lock_guard lock(d.mutex);
+        if (d.playing || !d.hasFrames) {
+            return;
+        }
+        d.playing = true;
+        d.anchorTime = Clock::now();
+        position = d.anchorPosition;
+        ++d.generation;
+    }
+    d.wake.notify_all();
+    d.scheduleEnd(position);
+    d.startAudio(position);
+}
+
+void MoviePlayer::pause()
+{
+    Impl &d = *m_impl;
+    {
+        const std::lock_guard lock(d.mutex);
+        if (!d.playing) {
+            return;
+        }
+        d.anchorPosition = d.timeLocked(Clock::now());
+        d.playing = false;
+        ++d.generation;
+    }
+    d.wake.notify_all();
+    d.endTimer.stop();
+    d.stopAudio();
+}
+
+bool MoviePlayer::isPlaying() const
+{
+    const std::lock_guard lock(m_impl->mutex);
+    return m_impl->playing;
+}
+
+void MoviePlayer::seek(double seconds, std::function<void()> completion)
+{
+    Impl &d = *m_impl;
+    const double target = std::isfinite(seconds) ? std::clamp(seconds, 0.0, d.duration) : 0.0;
+    bool playing = false;
+    {
+        const std::lock_guard lock(d.mutex);
+        d.anchorPosition = target;
+        d.anchorTime = Clock::now();
+        d.seekFrame = d.frameIndex(target);
+        if (completion) {
+            d.completions.push_back(std::move(completion));
+        }
+        ++d.generation;
+        playing = d.playing;
+    }
+    d.wake.notify_all();
+    if (playing) {
+        d.scheduleEnd(target);
+        d.startAudio(target);
+    }
+}
+
+double MoviePlayer::currentTime() const
+{
+    const std::lock_guard lock(m_impl->mutex);
+    return m_impl->timeLocked(Clock::now());
+}
+
+double MoviePlayer::duration() const
+{
+    return m_impl->duration;
+}
+
+QImage MoviePlayer::currentFrame() const
+{
+    const std::lock_guard lock(m_impl->mutex);
+    return m_impl->frame;
+}
+
+void MoviePlayer::setOnEnded(std::function<void()> ended)
+{
+    m_impl->onEnded = std::move(ended);
+}
+
+void MoviePlayer::setOnFrame(std::function<void()> frame)
+{
+    m_impl->onFrame = std::move(frame);
+}
+
+std::int64_t MoviePlayer::playedFrames() const
+{
+    const std::lock_guard lock(m_impl->mutex);
+    return m_impl->played;
+}
+
+std::int64_t MoviePlayer::lateFrames() const
+{
+    const std::lock_guard lock(m_impl->mutex);
+    return m_impl->late;
+}
+
+bool MoviePlayer::hasAudioOutput() const
+{
+    return !m_impl->output.isNull();
+}
+
+} // namespace kestio
