@@ -2,6 +2,8 @@
 
 #include <KestioApplication/CaptureFailure.h>
 #include <KestioApplication/OffMainThread.h>
+#include <KestioCapture/NativeInteractionCapture.h>
+#include <KestioCapture/WindowRecorder.h>
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -33,8 +35,17 @@ std::optional<std::string> screenName(const x11::MonitorInfo &monitor)
 } // namespace
 
 ScreenCaptureSources::ScreenCaptureSources(RecorderParts parts)
-    : m_parts(std::move(parts))
+    : m_parts(parts ? std::move(parts) : engineParts())
 {}
+
+ScreenCaptureSources::RecorderParts ScreenCaptureSources::engineParts()
+{
+    return [](const CaptureSelection &selection, bool showKeys) {
+        return std::pair<std::unique_ptr<InteractionCapture>, std::unique_ptr<CaptureRecorder>>(
+            NativeInteractionCapture::make(selection, showKeys),
+            std::make_unique<WindowRecorder>());
+    };
+}
 
 const x11::MonitorInfo *ScreenCaptureSources::display(const Rect &frame,
                                                       const std::vector<x11::MonitorInfo> &displays)

@@ -50,6 +50,25 @@ struct MovieWriter::Impl
     std::int64_t audioSamples = 0;
     bool headerWritten = false;
     bool finished = false;
+    // With a time scale, each video packet waits for the next so it can carry its duration.
+    ffmpeg::Packet heldVideo = ffmpeg::makePacket();
+    bool holding = false;
+    std::int64_t nextPts = 0;
+
+    void writeVideoPacket(AVPacket *p)
+    {
+        if (videoSettings.timeScale <= 0) {
+            ffmpeg::check(av_interleaved_write_frame(output.get(), p), "cannot write the movie");
+            return;
+        }
+        if (holding) {
+            heldVideo->duration = std::max<std::int64_t>(1, p->dts - heldVideo->dts);
+            ffmpeg::check(av_interleaved_write_frame(output.get(), heldVideo.get()),
+                          "cannot write the movie");
+        }
+        av_packet_move_ref(heldVideo.get(), p);
+        holding = true;
+    }
 
     void drain(AVCodecContext *codec, AVStream *stream)
     {
@@ -61,6 +80,10 @@ struct MovieWriter::Impl
             ffmpeg::check(received, "cannot encode");
             av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
+            if (stream == videoStream) {
+                writeVideoPacket(packet.get());
+                continue;
+            }
             ffmpeg::check(av_interleaved_write_frame(output.get(), packet.get()),
                           "cannot write the movie");
         }
@@ -112,7 +135,8 @@ MovieWriter::MovieWriter(const std::filesystem::path &path,
     v->width = videoSettings.width + (videoSettings.width & 1);
     v->height = videoSettings.height + (videoSettings.height & 1);
     v->pix_fmt = AV_PIX_FMT_YUV420P;
-    v->time_base = AVRational{1, 30};
+    v->time_base =
+        videoSettings.timeScale > 0 ? AVRational{1, videoSettings.timeScale} : AVRational{1, 30};
     v->framerate = AVRational{30, 1};
     v->sample_aspect_ratio = AVRational{1, 1};
     v->color_primaries = AVCOL_PRI_BT709;
@@ -123,7 +147,21 @@ MovieWriter::MovieWriter(const std::filesystem::path &path,
     v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(v->priv_data, "preset", videoSettings.preset.c_str(), 0);
     av_opt_set(v->priv_data, "profile", "high", 0);
-    av_opt_set_double(v->priv_data, "crf", videoSettings.crf, 0);
+    if (videoSettings.bitRate > 0) {
+        v->bit_rate = videoSettings.bitRate;
+    } else {
+        av_opt_set_double(v->priv_data, "crf", videoSettings.crf, 0);
+    }
+    if (videoSettings.keyFrameInterval > 0) {
+        v->gop_size = videoSettings.keyFrameInterval;
+        av_opt_set_int(v->priv_data, "sc_threshold", 0, 0);
+    }
+    if (videoSettings.noBFrames) {
+        v->max_b_frames = 0;
+    }
+    if (!videoSettings.tune.empty()) {
+        av_opt_set(v->priv_data, "tune", videoSettings.tune.c_str(), 0);
+    }
     ffmpeg::check(avcodec_open2(v, h264, nullptr), "cannot open the H.264 encoder");
     d.videoStream = avformat_new_stream(d.output.get(), nullptr);
     if (d.videoStream == nullptr) {
@@ -172,7 +210,11 @@ MovieWriter::MovieWriter(const std::filesystem::path &path,
     ffmpeg::check(avio_open(&d.output->pb, path.c_str(), AVIO_FLAG_WRITE),
                   "cannot create " + path.string());
     DictionaryFreer options;
-    av_dict_set(&options.dictionary, "movflags", "+faststart", 0);
+    av_dict_set(&options.dictionary,
+                "movflags",
+                videoSettings.fragmented ? "+frag_keyframe+empty_moov+default_base_moof"
+                                         : "+faststart",
+                0);
     ffmpeg::check(avformat_write_header(d.output.get(), &options.dictionary),
                   "cannot start the MP4");
     d.headerWritten = true;
@@ -281,6 +323,11 @@ void MovieWriter::writeVideo(const VideoFrame &frame)
 
 void MovieWriter::writeVideo(const YuvPicture &picture)
 {
+    writeVideo(picture, m_impl->videoFrames);
+}
+
+void MovieWriter::writeVideo(const YuvPicture &picture, std::int64_t pts)
+{
     Impl &d = *m_impl;
     AVCodecContext *v = d.video.get();
     if (picture.width != d.videoSettings.width || picture.height != d.videoSettings.height
@@ -300,7 +347,12 @@ void MovieWriter::writeVideo(const YuvPicture &picture)
                         static_cast<std::size_t>(widths[p]));
         }
     }
-    d.yuv->pts = d.videoFrames++;
+    if (d.videoSettings.timeScale > 0 && pts < d.nextPts) {
+        throw MediaError("frame times must rise");
+    }
+    d.nextPts = pts + 1;
+    d.yuv->pts = pts;
+    ++d.videoFrames;
     d.yuv->color_primaries = AVCOL_PRI_BT709;
     d.yuv->color_trc = AVCOL_TRC_BT709;
     d.yuv->colorspace = AVCOL_SPC_BT709;
@@ -338,6 +390,11 @@ void MovieWriter::writeAudio(std::span<const float> interleaved)
 
 void MovieWriter::finish()
 {
+    finish(m_impl->nextPts);
+}
+
+void MovieWriter::finish(std::int64_t endPts)
+{
     Impl &d = *m_impl;
     if (d.finished) {
         return;
@@ -355,6 +412,12 @@ void MovieWriter::finish()
     }
     ffmpeg::check(avcodec_send_frame(d.video.get(), nullptr), "cannot finish video");
     d.drain(d.video.get(), d.videoStream);
+    if (d.holding) {
+        d.heldVideo->duration = std::max<std::int64_t>(1, endPts - d.heldVideo->pts);
+        d.holding = false;
+        ffmpeg::check(av_interleaved_write_frame(d.output.get(), d.heldVideo.get()),
+                      "cannot write the movie");
+    }
     ffmpeg::check(av_write_trailer(d.output.get()), "cannot finish the MP4");
     ffmpeg::check(avio_closep(&d.output->pb), "cannot close the MP4");
 }

@@ -78,7 +78,9 @@ public:
                                 std::unique_ptr<CaptureRecorder>>(const CaptureSelection &selection,
                                                                   bool showKeys)>;
 
+    // Without parts: the X11 interaction recorder and the window recorder.
     explicit ScreenCaptureSources(RecorderParts parts = {});
+    static RecorderParts engineParts();
 
     QCoro::Task<RecordingCatalog> catalog() override;
     QCoro::Task<std::shared_ptr<SelectedRecording>> recorder(RecordingSelection selection,

@@ -20,6 +20,17 @@ struct VideoEncoding
     int crf = 18;
     std::string preset = "medium";
     int threads = 0; // 0: the encoder's own choice
+
+    // Real-time capture. An average bit rate in bits per second replaces CRF when set.
+    int bitRate = 0;
+    int keyFrameInterval = 0; // 0: the encoder's own
+    bool noBFrames = false;
+    std::string tune; // "zerolatency" for live input
+    // When set, frames carry their own presentation times in units of 1/timeScale.
+    int timeScale = 0;
+    // Fragmented MP4 (index first, a fragment per key frame) instead of faststart: the file
+    // stays playable up to its last complete fragment if writing stops early.
+    bool fragmented = false;
 };
 
 // AAC settings; input samples are interleaved floats at this rate and channel count.
@@ -63,6 +74,8 @@ public:
     // Encodes the next frame; it must have the size given in VideoEncoding.
     void writeVideo(const VideoFrame &frame);
     void writeVideo(const YuvPicture &picture);
+    // With a time scale: the frame's presentation time in its units, rising strictly.
+    void writeVideo(const YuvPicture &picture, std::int64_t pts);
 
     // Appends interleaved samples to the audio track. Write audio alongside the video
     // (about one frame's worth per frame) so the muxer need not hold packets back.
@@ -70,6 +83,8 @@ public:
 
     // Flushes the encoders and writes the index. The file is complete only after this.
     void finish();
+    // With a time scale: the last frame lasts until `endPts`.
+    void finish(std::int64_t endPts);
 
     // Whether this FFmpeg has the H.264 and AAC encoders the writer needs.
     static bool canEncode();

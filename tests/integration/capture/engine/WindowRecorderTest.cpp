@@ -1,0 +1,318 @@
+#include <KestioApplication/CaptureFailure.h>
+#include <KestioCapture/ScreenCaptureSources.h>
+#include <KestioCapture/WindowRecorder.h>
+#include <KestioCapture/x11/WindowModel.h>
+#include <KestioTestSupport/EventLoop.h>
+#include <KestioTestSupport/TempDir.h>
+#include <KestioTestSupport/TestMovie.h>
+#include <KestioTestSupport/XServer.h>
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace kestio {
+namespace {
+
+using test::XServer;
+
+void pause(double seconds)
+{
+    const auto until = std::chrono::steady_clock::now()
+                       + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(seconds));
+    while (std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Every source movie: one H.264 stream, no B-frames, key frames at most 60 apart, time
+// base 1/60000, BT.709, an even size.
+void expectSourceMovie(const std::filesystem::path &movie)
+{
+    const auto streams =
+        test::probe(movie, "stream", "codec_name,width,height,has_b_frames,time_base,color_space");
+    ASSERT_EQ(streams.size(), 1u);
+    const auto &s = streams[0];
+    EXPECT_EQ(s.at("codec_name"), "h264");
+    EXPECT_EQ(s.at("has_b_frames"), "0");
+    EXPECT_EQ(s.at("time_base"), "1/60000");
+    EXPECT_EQ(s.at("color_space"), "bt709");
+    EXPECT_EQ(std::stoi(s.at("width")) % 2, 0);
+    EXPECT_EQ(std::stoi(s.at("height")) % 2, 0);
+    const auto out = test::runProgram({"ffprobe",
+                                       "-v",
+                                       "error",
+                                       "-select_streams",
+                                       "v:0",
+                                       "-show_entries",
+                                       "packet=flags",
+                                       "-of",
+                                       "csv=p=0",
+                                       movie.string()});
+    int gap = 0;
+    int widest = 0;
+    std::istringstream lines(out.output);
+    for (std::string line; std::getline(lines, line);) {
+        gap = line.starts_with("K") ? 1 : gap + 1;
+        widest = std::max(widest, gap);
+    }
+    EXPECT_LE(widest, 60);
+}
+
+QImage frameAt(const std::filesystem::path &movie, double seconds, const std::filesystem::path &png)
+{
+    test::runProgram({"ffmpeg",
+                      "-v",
+                      "error",
+                      "-y",
+                      "-ss",
+                      std::to_string(seconds),
+                      "-i",
+                      movie.string(),
+                      "-frames:v",
+                      "1",
+                      png.string()});
+    return QImage(QString::fromStdString(png.string()));
+}
+
+bool near(QRgb a, QRgb b, int tolerance = 24)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+           && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+class WindowRecorderTest : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        XServer::Options options{1280, 720, true, GetParam()};
+        if (!XServer::available(options)) {
+            GTEST_SKIP() << "Xvfb, openbox or xcompmgr missing";
+        }
+        server.emplace(options);
+    }
+
+    // A red xterm printing without pause, so it changes in every frame.
+    XServer::Window busyTerminal(int x, int y)
+    {
+        const pid_t pid = server->spawn({"xterm",
+                                         "-bg",
+                                         "#ff0000",
+                                         "-fg",
+                                         "#ffffff",
+                                         "-geometry",
+                                         "50x15+" + std::to_string(x) + "+" + std::to_string(y),
+                                         "-e",
+                                         "sh",
+                                         "-c",
+                                         "while :; do date +%N; done"});
+        std::string ids;
+        for (int i = 0; i < 100 && ids.empty(); ++i) {
+            ids = server->run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
+            if (ids.empty()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        const auto id = static_cast<std::uint32_t>(std::stoul(ids));
+        server->waitManaged(id);
+        return {pid, id};
+    }
+
+    CaptureSelection windowSelection(const XServer::Window &w)
+    {
+        const SourceCatalog catalog = SourceCatalog::loadNow();
+        RecordingSelection s;
+        s.primary = RecordingPrimary::window(w.id);
+        s.displayID = ScreenCaptureSources::recordingCatalog(catalog).displays.at(0).displayID;
+        return ScreenCaptureSources::resolve(catalog, s);
+    }
+
+    std::optional<XServer> server;
+    test::TempDir dir;
+};
+
+TEST_P(WindowRecorderTest, RecordsACoveredWindowWithItsOwnPixelsInRealTime)
+{
+    const auto terminal = busyTerminal(100, 100);
+    XServer::WindowSpec cover;
+    cover.x = 150;
+    cover.y = 150;
+    cover.width = 200;
+    cover.height = 120;
+    cover.title = "Cover";
+    const auto covering = server->openWindow(cover);
+    server->raise(covering.id);
+    const CaptureSelection selection = windowSelection(terminal);
+    ASSERT_TRUE(selection.independentWindow);
+
+    const auto url = dir / "source.mp4";
+    WindowRecorder recorder;
+    int ended = 0;
+    const double before = x11::uptimeSeconds();
+    test::wait(recorder.start(selection, url, [&] { ++ended; }));
+    const auto origin = recorder.sourceSeconds(x11::uptimeSeconds());
+    ASSERT_TRUE(origin);
+    EXPECT_FALSE(recorder.sourceSeconds(before - 1));
+    EXPECT_THROW(test::wait(recorder.start(selection, dir / "second.mp4", {})), CaptureFailure);
+    pause(3.0);
+    const DemoTake take = test::wait(recorder.stop());
+    EXPECT_EQ(ended, 0);
+    EXPECT_FALSE(take.wasInterrupted);
+    expectSourceMovie(url);
+    EXPECT_NEAR(take.duration, 3.0, 0.25);
+    const auto frames = test::probeFrameCount(url);
+    EXPECT_GE(frames, static_cast<std::int64_t>(take.duration * 30 * 0.85));
+    EXPECT_LE(frames, static_cast<std::int64_t>(take.duration * 30) + 2);
+    const auto start = test::probe(url, "stream", "start_time").at(0).at("start_time");
+    EXPECT_DOUBLE_EQ(std::stod(start), 0.0);
+    EXPECT_TRUE(recorder.sourceSeconds(x11::uptimeSeconds())) << "the origin stays after a stop";
+
+    const QImage still =
+        frameAt(url, 1.5, dir / (GetParam() ? "covered-composited.png" : "covered.png"));
+    ASSERT_FALSE(still.isNull());
+    EXPECT_EQ(still.width(), selection.width);
+    // The covered middle shows the terminal's red, not the covering window's blue.
+    const QRgb middle = still.pixel(still.width() * 3 / 4, still.height() / 2);
+    EXPECT_TRUE(near(middle, qRgb(255, 0, 0)) || qRed(middle) > 150) << std::hex << middle;
+    EXPECT_FALSE(near(middle, qRgb(0x33, 0x66, 0xaa)));
+}
+
+TEST_P(WindowRecorderTest, ASourceWindowClosedMidRecordingEndsItCleanly)
+{
+    const auto terminal = busyTerminal(200, 100);
+    const CaptureSelection selection = windowSelection(terminal);
+    const auto url = dir / "source.mp4";
+    WindowRecorder recorder;
+    int ended = 0;
+    test::wait(recorder.start(selection, url, [&] { ++ended; }));
+    pause(1.5);
+    server->stop(terminal.pid);
+    const double closed = *recorder.sourceSeconds(x11::uptimeSeconds());
+    pause(1.5);
+    EXPECT_EQ(ended, 1);
+    const DemoTake take = test::wait(recorder.stop());
+    EXPECT_TRUE(take.wasInterrupted);
+    expectSourceMovie(url);
+    EXPECT_NEAR(take.duration, closed, 0.4);
+}
+
+TEST_P(WindowRecorderTest, AStopDuringTheStartFailsBothAndLeavesNoFile)
+{
+    XServer::WindowSpec still;
+    still.title = "Still";
+    const auto w = server->openWindow(still);
+    CaptureSelection selection = windowSelection(w);
+    // A source that never draws: the start waits for a first frame that does not come.
+    selection.primary.windows = {0xdeadbeef};
+    const auto url = dir / "source.mp4";
+    WindowRecorder recorder;
+    std::optional<std::exception_ptr> startFailure;
+    auto starting = [&]() -> QCoro::Task<void> {
+        try {
+            co_await recorder.start(selection, url, {});
+            startFailure = nullptr;
+        } catch (...) {
+            startFailure = std::current_exception();
+        }
+    }();
+    pause(0.5);
+    EXPECT_THROW(test::wait(recorder.stop()), CaptureFailure);
+    pause(0.2);
+    ASSERT_TRUE(startFailure);
+    EXPECT_TRUE(*startFailure);
+    EXPECT_FALSE(std::filesystem::exists(url));
+    EXPECT_THROW(test::wait(recorder.stop()), CaptureFailure) << "nothing runs any more";
+}
+
+TEST_P(WindowRecorderTest, PreviewHasTheConfiguredSizeAndFailsWhenTheWindowGoesBetweenReads)
+{
+    XServer::WindowSpec spec;
+    spec.width = 320;
+    spec.height = 240;
+    spec.title = "Preview";
+    const auto w = server->openWindow(spec);
+    const CaptureSelection selection = windowSelection(w);
+    const QImage image = test::wait(WindowRecorder::preview(selection));
+    EXPECT_EQ(image.width(), selection.width);
+    EXPECT_EQ(image.height(), selection.height);
+    EXPECT_TRUE(
+        near(image.pixel(image.width() / 2, image.height() / 2), qRgb(0x33, 0x66, 0xaa), 2));
+
+    CaptureSelection closing = selection;
+    auto reads = std::make_shared<int>(0);
+    closing.read = [reads, read = selection.read]() -> std::optional<CaptureWindowState> {
+        auto state = read();
+        if (++*reads > 1 && state) {
+            state->sourceExists = false; // closed between the two readings
+        }
+        return state;
+    };
+    try {
+        test::wait(WindowRecorder::preview(closing));
+        FAIL() << "the preview succeeded";
+    } catch (const CaptureFailure &f) {
+        EXPECT_EQ(f.kind(), CaptureFailureCase::SourceUnavailable);
+    }
+    EXPECT_EQ(*reads, 2);
+}
+
+TEST_P(WindowRecorderTest, AResizedWindowIsScaledIntoTheCanvasAtTheTopLeft)
+{
+    XServer::WindowSpec spec;
+    spec.width = 400;
+    spec.height = 300;
+    spec.title = "Shrinking";
+    const auto w = server->openWindow(spec);
+    const CaptureSelection selection = windowSelection(w);
+    server->run({"xdotool", "windowsize", "--sync", std::to_string(w.id), "200", "300"});
+    pause(0.3);
+    const QImage image = test::wait(WindowRecorder::preview(selection));
+    ASSERT_EQ(image.width(), selection.width);
+    ASSERT_EQ(image.height(), selection.height);
+    // Half as wide now, so scaled by one at the same height: the right part is the base.
+    const int y = image.height() * 2 / 3;
+    EXPECT_TRUE(near(image.pixel(image.width() / 5, y), qRgb(0x33, 0x66, 0xaa), 2));
+    EXPECT_TRUE(near(image.pixel(image.width() * 9 / 10, y), qRgb(33, 33, 33), 2));
+}
+
+TEST_P(WindowRecorderTest, ADisplayShowsEverythingButTheStudiosOwnWindows)
+{
+    XServer::WindowSpec spec;
+    spec.x = 100;
+    spec.y = 100;
+    spec.width = 400;
+    spec.height = 300;
+    spec.title = "Behind";
+    server->openWindow(spec);
+    const std::uint32_t own = server->openOwnWindow(150, 150, 200, 150, "Studio");
+    server->raise(own);
+    const SourceCatalog catalog = SourceCatalog::loadNow();
+    RecordingSelection s;
+    const auto display = ScreenCaptureSources::recordingCatalog(catalog).displays.at(0).displayID;
+    s.primary = RecordingPrimary::display(display);
+    s.displayID = display;
+    const CaptureSelection selection = ScreenCaptureSources::resolve(catalog, s);
+    const QImage image = test::wait(WindowRecorder::preview(selection));
+    ASSERT_EQ(image.width(), 1280);
+    ASSERT_EQ(image.height(), 720);
+    // Where the studio's window lies, the window behind it shows.
+    EXPECT_TRUE(near(image.pixel(250, 250), qRgb(0x33, 0x66, 0xaa), 2))
+        << std::hex << image.pixel(250, 250);
+    server->run({"xdotool", "windowunmap", "--sync", std::to_string(own)});
+    pause(0.3);
+    const QImage fast = test::wait(WindowRecorder::preview(selection));
+    EXPECT_TRUE(near(fast.pixel(250, 250), qRgb(0x33, 0x66, 0xaa), 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, WindowRecorderTest, ::testing::Bool(), [](const auto &param) {
+    return std::string(param.param ? "WithCompositingManager" : "Plain");
+});
+
+} // namespace
+} // namespace kestio
