@@ -44,7 +44,8 @@ TEST(StudioLockTest, OneHolderAcrossProcessesAndFreeAgainWhenItEnds)
     EXPECT_EQ(held, 'y');
     EXPECT_FALSE(StudioLock::acquire(root).has_value());
 
-    struct stat st{};
+    struct stat st
+    {};
     ASSERT_EQ(::stat((root / StudioLock::kFileName).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 

@@ -46,16 +46,28 @@ dbus-daemon --session --fork --nopidfile --address="unix:path=$work/bus" \
 pids+=("$(cat "$work/bus.pid")")
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
 
-openbox >/dev/null 2>&1 &
+openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 200); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
+for _ in $(seq 400); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window ||
+    fail "openbox did not start: $(cat "$work/openbox.log")"
 
 title="kestio-road-$$"
 xterm -T "$title" -geometry 80x20+200+150 -fa Monospace -fs 13 -bg '#1e1e2e' -fg '#e0e0e0' \
     -e bash --norc >/dev/null 2>&1 &
 pids+=($!)
-for _ in $(seq 200); do xdotool search --name "$title" >/dev/null 2>&1 && break; sleep 0.05; done
-sleep 0.5
+# Listed once the window manager manages it.
+managed() {
+    local id list
+    list=$(xprop -root _NET_CLIENT_LIST 2>/dev/null) || return 1
+    for id in $(xdotool search --name "$title" 2>/dev/null); do
+        grep -qi "$(printf '0x%x' "$id")" <<<"$list" && return 0
+    done
+    return 1
+}
+for _ in $(seq 200); do managed && break; sleep 0.05; done
+managed || fail "openbox does not manage the xterm"
+sleep 0.3
 
 # The tool as an agent gets it: linked by its own install command.
 "$build/Kestio.app/Contents/Helpers/KestioCLI" install --bin-dir "$HOME/bin" \
@@ -91,18 +103,22 @@ for _ in $(seq 100); do
 done
 [ "$(field .result.state)" = ready ] || fail "the recording never became ready"
 
-# The demonstration itself: into the window, a click, typing at a readable pace.
-window=$(xdotool search --name "$title" | head -n1)
+# The demonstration itself: towards the prompt, a click, typing at a readable pace.
+window=$(xdotool search --onlyvisible --name "$title" | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove $((X + 40)) $((Y + 40))
-sleep 0.3
-for _ in $(seq 20); do
-    xdotool mousemove_relative 8 5
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+sleep 0.4
+# Relative moves, so the pointer's path is real motion.
+for _ in $(seq 24); do
+    xdotool mousemove_relative -- -12 -7
     sleep 0.03
 done
 xdotool click 1
-sleep 0.3
-xdotool type --delay 90 "echo Kestio records this"
+sleep 0.4
+xdotool type --delay 110 "echo Kestio records this terminal"
+xdotool key Return
+sleep 0.6
+xdotool type --delay 110 "ls /"
 xdotool key Return
 sleep 1
 run 0 record status "$session" >/dev/null
@@ -117,6 +133,7 @@ folder="$XDG_DATA_HOME/Kestio/Recordings/$session"
 run 0 project inspect "$session" >/dev/null
 revision=$(field .result.revision)
 duration=$(field .result.duration)
+rm -f "$out/frame.png" "$out/demo.mp4" "$out/demo.gif"
 run 0 project frame "$session" --source-at 1 --out "$out/frame.png" >/dev/null
 [ -s "$out/frame.png" ] || fail "no frame still"
 
@@ -138,7 +155,7 @@ field '.result.subtitles[0].text' | grep -q "Kestio records" || fail "the subtit
 run 1 project edit "$session" --base "$revision" --file "$work/edits.json" >/dev/null
 [ "$(field .error.code)" = revision_conflict ] || fail "a stale revision was not refused"
 
-rm -f "$out/demo.mp4" "$out/demo.gif"
+
 run 0 project export "$session" --revision "$revision2" --out "$out/demo.mp4" >/dev/null
 run 0 project export "$session" --revision "$revision2" --out "$out/demo.gif" --gif-seconds 5 >/dev/null
 run 1 project export "$session" --revision "$revision2" --out "$out/demo.mp4" >/dev/null

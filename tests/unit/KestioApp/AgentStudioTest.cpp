@@ -23,10 +23,7 @@ public:
     void unhideStudio() override { ++unhides; }
     void activateStudio() override { ++activations; }
     int runAlert(const StudioAlert &) override { return 1; }
-    std::vector<std::filesystem::path> runOpenPanel(const StudioOpenPanel &) override
-    {
-        return {};
-    }
+    std::vector<std::filesystem::path> runOpenPanel(const StudioOpenPanel &) override { return {}; }
     std::uint32_t mainDisplayID() override { return 1; }
 
     int unhides = 0;
@@ -50,8 +47,7 @@ protected:
     {
         return replyBytes(commands, ControlRequest(command, std::move(args)));
     }
-    ControlFailure failure(const std::string &command,
-                           std::map<std::string, std::string> args = {})
+    ControlFailure failure(const std::string &command, std::map<std::string, std::string> args = {})
     {
         return failureOf(commands, ControlRequest(command, std::move(args)));
     }
@@ -77,8 +73,9 @@ protected:
         shell,
         [](std::filesystem::path) -> QCoro::Task<bool> { co_return false; });
     TempDir root;
-    ProjectCommands projectCommands{
-        *library, root.path(), [this](const RecordingID &id) { return model->isProjectBusy(id); }};
+    ProjectCommands projectCommands{*library, root.path(), [this](const RecordingID &id) {
+                                        return model->isProjectBusy(id);
+                                    }};
     StudioModelAgentStudio studio{*model};
     ProjectCommandsAgentProjects projects{projectCommands};
     AgentCommands commands{studio, projects, *music};
@@ -110,12 +107,13 @@ TEST_F(AgentStudioTest, AnAgentSessionFromStartToSaved)
     EXPECT_EQ(failure("record.start", {{"session", kId}, {"source", otherToken}}),
               ControlFailure("session_conflict", "此会话标识已用于另一条录制。"));
     EXPECT_EQ(reply("record.status", {{"id", kId}}), ready);
-    EXPECT_EQ(failure("record.start", {{"session", RecordingID().folderName()},
-                                       {"source", displayToken}}),
+    EXPECT_EQ(failure("record.start",
+                      {{"session", RecordingID().folderName()}, {"source", displayToken}}),
               ControlFailure("recording_busy", "另一条录制正在进行。"));
 
-    const std::string saved = envelope(std::string(R"({"id":")") + kId
-                                       + R"(","state":"saved","wasInterrupted":false,"duration":4})");
+    const std::string saved =
+        envelope(std::string(R"({"id":")") + kId
+                 + R"(","state":"saved","wasInterrupted":false,"duration":4})");
     EXPECT_EQ(reply("record.stop", {{"id", kId}}), saved);
     EXPECT_EQ(reply("record.status", {{"id", kLowerId}}), saved);
     EXPECT_EQ(sources->asked.size(), 1U);
@@ -143,8 +141,8 @@ TEST_F(AgentStudioTest, WhileQuittingAStartIsBusyWithoutReachingTheWorkflow)
     // The workflow would answer the same session and token with that session's status.
     EXPECT_EQ(failure("record.start", {{"session", kId}, {"source", displayToken}}),
               ControlFailure("recording_busy", "另一条录制正在进行。"));
-    EXPECT_EQ(failure("record.start", {{"session", RecordingID().folderName()},
-                                       {"source", displayToken}}),
+    EXPECT_EQ(failure("record.start",
+                      {{"session", RecordingID().folderName()}, {"source", displayToken}}),
               ControlFailure("recording_busy", "另一条录制正在进行。"));
     EXPECT_EQ(log, before);
     EXPECT_EQ(sources->asked.size(), 1U);
@@ -174,8 +172,9 @@ TEST_F(AgentStudioTest, SourcesComeFromTheWorkflowsCatalog)
 
 TEST_F(AgentStudioTest, OpeningAnUnknownRecordingIsProjectNotFound)
 {
-    EXPECT_EQ(reply("project.open", {{"id", kId}}),
-              R"({"version":1,"ok":false,"error":{"code":"project_not_found","message":"没有找到这条录制。"}})");
+    EXPECT_EQ(
+        reply("project.open", {{"id", kId}}),
+        R"({"version":1,"ok":false,"error":{"code":"project_not_found","message":"没有找到这条录制。"}})");
     EXPECT_FALSE(model->openingRecording());
     EXPECT_EQ(model->stage(), StudioModel::Stage::Library);
     EXPECT_EQ(failure("project.inspect", {{"id", kId}}),

@@ -25,7 +25,7 @@ struct VideoEncoding
     int bitRate = 0;
     int keyFrameInterval = 0; // 0: the encoder's own
     bool noBFrames = false;
-    std::string tune; // "zerolatency" for live input
+    std::string tune{}; // "zerolatency" for live input
     // When set, frames carry their own presentation times in units of 1/timeScale.
     int timeScale = 0;
     // Fragmented MP4 (index first, a fragment per key frame) instead of faststart: the file
