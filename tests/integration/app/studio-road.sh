@@ -5,6 +5,9 @@
 # cursor zoom, a subtitle), exports an MP4 and a GIF, and checks every step's reply and the
 # files with ffprobe and gifsicle.
 #   studio-road.sh <build folder holding Kestio.app> [output folder]
+# With KESTIO_ROAD_FULL=1 it goes on through the studio's life cycle: a second studio
+# started by hand and by the tool, two tools launching at once, SIGTERM during a recording,
+# SIGKILL and the sweep, and a copy of the bundle refused.
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
@@ -170,6 +173,77 @@ expected=$(awk -v o="$output" 'BEGIN { f = o * 30; n = int(f); if (n < f - 1e-6)
 [ "$frames" = "$expected" ] || fail "demo.mp4 has $frames frames, not $expected"
 gif=$(gifsicle --info "$out/demo.gif")
 grep -q "loop forever" <<<"$gif" || fail "demo.gif does not loop"
+
+if [ "${KESTIO_ROAD_FULL:-}" = 1 ]; then
+    studio="$build/Kestio.app/Contents/Linux/Kestio"
+    wait_gone() { # pid
+        for _ in $(seq 200); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.05; done
+        return 1
+    }
+
+    # A project the user has open is not the agent's to change.
+    run 0 project open "$session" >/dev/null
+    [ "$(field .result.id)" = "$session" ] || fail "open answered another id"
+    run 1 project edit "$session" --base "$revision2" --file "$work/edits.json" >/dev/null
+    [ "$(field .error.code)" = project_busy ] || fail "an open project was edited"
+
+    # A second studio: by hand it asks the first to show itself and exits 0; launched for
+    # the tool it exits with the dedicated status; the first keeps serving.
+    dbus-monitor --session "interface='org.freedesktop.Application',member='Activate'" \
+        >"$work/monitor.log" 2>/dev/null &
+    pids+=($!)
+    sleep 0.3
+    first=$(studio_pid)
+    status=0
+    timeout 20 "$studio" </dev/null >/dev/null 2>&1 || status=$?
+    [ "$status" = 0 ] || fail "a second studio by hand exited $status"
+    status=0
+    timeout 20 "$studio" --kestio-cli-host </dev/null >/dev/null 2>&1 || status=$?
+    [ "$status" = 75 ] || fail "a second tool-host studio exited $status"
+    sleep 0.3
+    [ "$(grep -c 'member=Activate' "$work/monitor.log")" = 1 ] || fail "the first studio got no Activate"
+    [ "$(studio_pid)" = "$first" ] || fail "the first studio is gone"
+    run 0 capabilities >/dev/null
+
+    # SIGTERM while an agent records: the studio stops the session, saves it and exits 0.
+    session2=$(python3 -c 'import uuid; print(str(uuid.uuid4()).upper())')
+    run 0 record start --session "$session2" --source "$token" >/dev/null
+    sleep 1.5
+    kill -TERM "$first"
+    wait_gone "$first" || fail "the studio did not end after SIGTERM"
+    run 0 record status "$session2" >/dev/null
+    [ "$(field .result.state)" = saved ] || fail "the recording was not saved: $(cat "$work/reply.json")"
+
+    # SIGKILL mid-recording: the next studio sweeps the unfinished folder.
+    session3=$(python3 -c 'import uuid; print(str(uuid.uuid4()).upper())')
+    run 0 record start --session "$session3" --source "$token" >/dev/null
+    sleep 1
+    victim=$(studio_pid)
+    kill -KILL "$victim"
+    wait_gone "$victim" || fail "the studio survived SIGKILL"
+    [ -d "$XDG_DATA_HOME/Kestio/Recordings/$session3" ] || fail "no folder for the killed session"
+    run 0 capabilities >/dev/null
+    [ ! -d "$XDG_DATA_HOME/Kestio/Recordings/$session3" ] || fail "the unfinished folder was not swept"
+
+    # Two tools at once with no studio running: both succeed, one studio runs.
+    current=$(studio_pid)
+    kill -TERM "$current"
+    wait_gone "$current" || fail "the studio did not end"
+    "$kestio" capabilities >"$work/a.json" 2>&1 &
+    a=$!
+    "$kestio" capabilities >"$work/b.json" 2>&1 &
+    b=$!
+    wait "$a" || fail "the first of two tools failed: $(cat "$work/a.json")"
+    wait "$b" || fail "the second of two tools failed: $(cat "$work/b.json")"
+    [ "$(pgrep -fc "^$studio")" = 1 ] || fail "two tools started more than one studio"
+
+    # The tool of a copy of the bundle does not talk to this studio.
+    cp -a "$build/Kestio.app" "$work/Copy.app"
+    status=0
+    "$work/Copy.app/Contents/Helpers/KestioCLI" capabilities >"$work/reply.json" 2>/dev/null || status=$?
+    [ "$status" = 1 ] && [ "$(field .error.code)" = host_mismatch ] ||
+        fail "a copy's tool was not refused: $(cat "$work/reply.json")"
+fi
 
 if [ -n "${2:-}" ]; then
     echo "$out/demo.mp4"
