@@ -117,6 +117,39 @@ ControlConnection::Answer ControlConnection::send(const ControlRequest &request,
             sender != nullptr ? sender : ""};
 }
 
+void ControlConnection::activate(const std::string &destination, std::chrono::microseconds timeout)
+{
+    sd_bus_message *call = nullptr;
+    // The studio serves it on the path of its well-known name, whatever name it is sent to.
+    const std::string path = applicationObjectPath(kStudioBundleIdentifier);
+    int r = sd_bus_message_new_method_call(m_bus->bus,
+                                           &call,
+                                           destination.c_str(),
+                                           path.c_str(),
+                                           kApplicationInterface,
+                                           kActivateMethod);
+    if (r < 0) {
+        throw ControlFailure::transport({"", -r, detail::systemErrorText(-r)});
+    }
+    dbus::MessageRef owned(call);
+    // No platform data: an empty a{sv}.
+    r = sd_bus_message_open_container(call, 'a', "{sv}");
+    if (r >= 0) {
+        r = sd_bus_message_close_container(call);
+    }
+    if (r < 0) {
+        throw ControlFailure::transport({"", -r, detail::systemErrorText(-r)});
+    }
+    const auto usec = static_cast<std::uint64_t>(std::max<std::int64_t>(timeout.count(), 1));
+    dbus::ErrorRef error;
+    sd_bus_message *reply = nullptr;
+    r = sd_bus_call(m_bus->bus, call, usec, &error.error, &reply);
+    if (r < 0) {
+        throw ControlFailure::transport(transportError(error.error, r));
+    }
+    sd_bus_message_unref(reply);
+}
+
 std::optional<std::string> ControlConnection::nameOwner(const std::string &name)
 {
     dbus::ErrorRef error;

@@ -99,6 +99,10 @@ struct ControlServer::Impl : std::enable_shared_from_this<ControlServer::Impl>
     std::string busName;
     sd_bus *bus = nullptr;
     sd_bus_slot *slot = nullptr;
+    sd_bus_slot *applicationSlot = nullptr;
+    std::function<void()> activate;
+    // Activate calls received but not yet handed to the callback.
+    int pendingActivations = 0;
     std::function<void()> activity;
     std::deque<Waiting> waiting;
     std::unordered_map<std::string, uid_t> callerUids;
@@ -117,7 +121,9 @@ struct ControlServer::Impl : std::enable_shared_from_this<ControlServer::Impl>
             sd_bus_message_unref(w.call);
         }
         waiting.clear();
+        pendingActivations = 0;
         slot = sd_bus_slot_unref(slot);
+        applicationSlot = sd_bus_slot_unref(applicationSlot);
         if (bus != nullptr) {
             bus = sd_bus_flush_close_unref(bus);
         }
@@ -183,6 +189,48 @@ struct ControlServer::Impl : std::enable_shared_from_this<ControlServer::Impl>
         return 1;
     }
 
+    // Activate(a{sv}) of org.freedesktop.Application; its other methods are not served.
+    int receiveApplicationCall(sd_bus_message *m)
+    {
+        if (sd_bus_message_is_method_call(m, kApplicationInterface, kActivateMethod) <= 0) {
+            return 0;
+        }
+        if (!callerIsOwnUser(m)) {
+            if (sd_bus_message_get_expect_reply(m) > 0) {
+                sd_bus_reply_method_errorf(m, SD_BUS_ERROR_ACCESS_DENIED, "%s", kDeniedText);
+            }
+            return 1;
+        }
+        if (std::strcmp(sd_bus_message_get_signature(m, 1), "a{sv}") != 0) {
+            sd_bus_reply_method_errorf(m, SD_BUS_ERROR_INVALID_ARGS, "Activate takes a{sv}.");
+            return 1;
+        }
+        ++pendingActivations;
+        if (sd_bus_message_get_expect_reply(m) > 0) {
+            sd_bus_reply_method_return(m, "");
+        }
+        return 1;
+    }
+
+    static int onApplicationMessage(sd_bus_message *m, void *userdata, sd_bus_error *) noexcept
+    {
+        try {
+            return static_cast<Impl *>(userdata)->receiveApplicationCall(m);
+        } catch (...) {
+            return 1;
+        }
+    }
+
+    void runActivations()
+    {
+        while (pendingActivations > 0 && bus != nullptr) {
+            --pendingActivations;
+            if (activate) {
+                activate();
+            }
+        }
+    }
+
     static int onMessage(sd_bus_message *m, void *userdata, sd_bus_error *) noexcept
     {
         try {
@@ -244,6 +292,18 @@ void ControlServer::start()
         m_impl->close();
         throw busFailure("", -r);
     }
+    if (m_impl->activate) {
+        const std::string path = applicationObjectPath(m_impl->busName);
+        r = sd_bus_add_object(m_impl->bus,
+                              &m_impl->applicationSlot,
+                              path.c_str(),
+                              &Impl::onApplicationMessage,
+                              m_impl.get());
+        if (r < 0) {
+            m_impl->close();
+            throw busFailure("", -r);
+        }
+    }
     // No queueing: a second owner is refused, never made to wait in line.
     r = sd_bus_request_name(m_impl->bus, m_impl->busName.c_str(), 0);
     if (r < 0) {
@@ -255,6 +315,18 @@ void ControlServer::start()
 void ControlServer::stop()
 {
     m_impl->close();
+}
+
+void ControlServer::flush()
+{
+    if (m_impl->bus != nullptr) {
+        sd_bus_flush(m_impl->bus);
+    }
+}
+
+void ControlServer::setActivateCallback(std::function<void()> callback)
+{
+    m_impl->activate = std::move(callback);
 }
 
 bool ControlServer::running() const
@@ -281,7 +353,7 @@ int ControlServer::pollTimeoutMs() const
     if (m_impl->bus == nullptr) {
         return -1;
     }
-    if (!m_impl->waiting.empty()) {
+    if (!m_impl->waiting.empty() || m_impl->pendingActivations > 0) {
         return 0;
     }
     std::uint64_t deadline = 0;
@@ -315,6 +387,7 @@ void ControlServer::process()
             break;
         }
     }
+    impl->runActivations();
     impl->runHandlers();
 }
 

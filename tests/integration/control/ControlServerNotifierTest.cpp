@@ -79,5 +79,45 @@ TEST(ControlServerNotifierTest, SecondServerCannotTakeTheNameAndTheFirstKeepsSer
     EXPECT_TRUE(first.running());
 }
 
+TEST(ControlServerNotifierTest, ActivateReachesTheCallbackFromTheLoop)
+{
+    EXPECT_EQ(applicationObjectPath("io.kestio.Kestio"), "/io/kestio/Kestio");
+    EXPECT_EQ(applicationObjectPath("org.example.my-app"), "/org/example/my_app");
+
+    test::TempDir dir;
+    test::PrivateBus bus(dir.path());
+    int argc = 1;
+    char name[] = "test";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+
+    int activations = 0;
+    ControlServer server([](ControlRequest, ControlServer::Completion) {});
+    server.setActivateCallback([&] { ++activations; });
+    server.start();
+    ControlServerNotifier notifier(server);
+
+    std::optional<std::string> failure;
+    std::thread caller([&] {
+        auto connection = ControlConnection::session();
+        try {
+            connection.activate(kStudioBundleIdentifier, 5s);
+            connection.activate(*connection.nameOwner(kStudioBundleIdentifier), 5s);
+        } catch (const ControlFailure &f) {
+            failure = f.message();
+        }
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    QTimer::singleShot(10s, &app, &QCoreApplication::quit);
+    app.exec();
+    caller.join();
+    // The callback runs from process(): let the loop take the last call.
+    QCoreApplication::processEvents();
+    server.process();
+
+    EXPECT_EQ(failure, std::nullopt);
+    EXPECT_EQ(activations, 2);
+}
+
 } // namespace
 } // namespace kestio

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Names shared by the studio and the tool on the session bus.
 namespace kestio {
 
@@ -21,6 +23,23 @@ inline constexpr const char *kControlObjectPath = "/";
 inline constexpr const char *kControlInterface = "io.kestio.Kestio";
 // Command(ay) -> ay: the request bytes in, the reply bytes out.
 inline constexpr const char *kControlMethod = "Command";
+
+// A second studio started by the user asks the first to show itself with the desktop's
+// standard Activate(a{sv}) on the object whose path follows from the bus name
+// ("io.kestio.Kestio" gives "/io/kestio/Kestio").
+inline constexpr const char *kApplicationInterface = "org.freedesktop.Application";
+inline constexpr const char *kActivateMethod = "Activate";
+
+// The object path of the Application interface for a bus name: dots become slashes and
+// dashes underscores.
+inline std::string applicationObjectPath(const std::string &busName)
+{
+    std::string path = "/";
+    for (const char c : busName) {
+        path += c == '.' ? '/' : (c == '-' ? '_' : c);
+    }
+    return path;
+}
 
 // The studio executable inside its bundle.
 inline constexpr const char *kStudioExecutable = "Contents/Linux/Kestio";

@@ -41,6 +41,10 @@ public:
                 const std::string &destination,
                 std::chrono::microseconds timeout);
 
+    // Asks the studio at `destination` (its well-known or unique name) to show itself
+    // with org.freedesktop.Application's Activate. Throws the call's ControlFailure.
+    void activate(const std::string &destination, std::chrono::microseconds timeout);
+
     // The unique name owning `name`, or nothing when it has no owner.
     std::optional<std::string> nameOwner(const std::string &name);
     // The process of a connection, or nothing when the bus does not know it.

@@ -41,6 +41,13 @@ public:
     void start();
     // Releases the name and closes the connection; open calls get no reply.
     void stop();
+    // Writes every reply already made before the caller goes on (say, to exit).
+    void flush();
+
+    // Serves org.freedesktop.Application.Activate on applicationObjectPath(busName) for
+    // callers of the studio's own user; the callback runs inside process(). Set it before
+    // start().
+    void setActivateCallback(std::function<void()> callback);
 
     bool running() const;
     int fd() const;

@@ -182,6 +182,13 @@ public:
 
     // Opens the studio window; installed by the shell and the studio window.
     void setReopenStudio(std::function<void()> action) { m_reopenStudio = std::move(action); }
+    // Opens the studio window when something has installed the action; nothing otherwise.
+    void reopenStudio()
+    {
+        if (m_reopenStudio) {
+            m_reopenStudio();
+        }
+    }
 
     // Recording setup, the studio's own recording, the agent session bridge and quitting.
 
