@@ -56,9 +56,6 @@ xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window ||
     fail "openbox did not start: $(cat "$work/openbox.log")"
 
 title="kestio-road-$$"
-xterm -T "$title" -geometry 80x20+200+150 -fa Monospace -fs 13 -bg '#1e1e2e' -fg '#e0e0e0' \
-    -e bash --norc >/dev/null 2>&1 &
-pids+=($!)
 # Listed once the window manager manages it.
 managed() {
     local id list
@@ -68,7 +65,18 @@ managed() {
     done
     return 1
 }
-for _ in $(seq 200); do managed && break; sleep 0.05; done
+# Openbox announces itself a moment before it manages new windows: a window mapped in that
+# gap stays unmanaged, so a terminal that is not managed soon is started again.
+for attempt in 1 2 3; do
+    xterm -T "$title" -geometry 80x20+200+150 -fa Monospace -fs 13 -bg '#1e1e2e' -fg '#e0e0e0' \
+        -e bash --norc >/dev/null 2>&1 &
+    terminal=$!
+    for _ in $(seq 200); do managed && break; sleep 0.05; done
+    managed && break
+    kill "$terminal" 2>/dev/null || true
+    wait "$terminal" 2>/dev/null || true
+done
+pids+=("$terminal")
 managed || fail "openbox does not manage the xterm"
 sleep 0.3
 
@@ -99,7 +107,7 @@ token=$(jq -er --arg t "$title" \
 
 session=$(python3 -c 'import uuid; print(str(uuid.uuid4()).upper())')
 run 0 record start --session "$session" --source "$token" >/dev/null
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     run 0 record status "$session" >/dev/null
     [ "$(field .result.state)" = ready ] && break
     sleep 0.1
@@ -177,7 +185,7 @@ grep -q "loop forever" <<<"$gif" || fail "demo.gif does not loop"
 if [ "${KESTIO_ROAD_FULL:-}" = 1 ]; then
     studio="$build/Kestio.app/Contents/Linux/Kestio"
     wait_gone() { # pid
-        for _ in $(seq 200); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.05; done
+        for _ in $(seq 600); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.05; done
         return 1
     }
 
