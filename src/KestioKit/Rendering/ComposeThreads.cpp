@@ -2,16 +2,15 @@
 
 #include <QThreadPool>
 
-#include <thread>
-
 namespace kestio {
 
 std::function<void(std::function<void()>)> composeThreads()
 {
     return [](std::function<void()> work) {
-        if (!QThreadPool::globalInstance()->tryStart(work)) {
-            std::thread(std::move(work)).detach(); // the pipeline waits for its end
-        }
+        QThreadPool *pool = QThreadPool::globalInstance();
+        // reserveThread() disregards the limit, so the worker starts at once on a pool thread.
+        pool->reserveThread();
+        pool->startOnReservedThread(std::move(work));
     };
 }
 

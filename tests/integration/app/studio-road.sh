@@ -41,19 +41,26 @@ unset SESSION_MANAGER
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+for _ in $(seq 600); do grep -q '^[0-9]' "$work/display" 2>/dev/null && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
+xprop -root >/dev/null 2>&1 || fail "Xvfb did not start"
 
 dbus-daemon --session --fork --nopidfile --address="unix:path=$work/bus" \
     --print-pid=4 4>"$work/bus.pid" >/dev/null
 pids+=("$(cat "$work/bus.pid")")
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
 
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 400); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window ||
-    fail "openbox did not start: $(cat "$work/openbox.log")"
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; }
+for attempt in 1 2 3; do
+    openbox >"$work/openbox.log" 2>&1 &
+    wm=$!
+    for _ in $(seq 200); do wm_up && break; sleep 0.05; done
+    wm_up && break
+    kill "$wm" 2>/dev/null || true
+    wait "$wm" 2>/dev/null || true
+done
+pids+=("$wm")
+wm_up || fail "openbox did not start: $(cat "$work/openbox.log")"
 
 title="kestio-road-$$"
 # Listed once the window manager manages it.
