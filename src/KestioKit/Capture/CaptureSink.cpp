@@ -1,6 +1,7 @@
 #include "KestioCapture/CaptureSink.h"
 
 #include "CaptureEncoder.h"
+#include "KestioCapture/BrowserCaptureMetadata.h"
 
 #include <KestioApplication/CaptureFailure.h>
 #include <KestioApplication/MainThread.h>
@@ -51,7 +52,8 @@ struct CaptureSink::State : std::enable_shared_from_this<CaptureSink::State>
     const CaptureStream *primaryStream = nullptr;
     Reader read;
     std::function<void()> ended;
-    std::shared_ptr<void> browserMetadata;
+    // Samples the page of a recorded browser beside the frames; none for other sources.
+    std::shared_ptr<BrowserCaptureMetadata> browserMetadata;
 
     // Composed frames in flight to the encoder, reused once it lets go of them.
     std::vector<QImage> canvases;
@@ -176,6 +178,13 @@ struct CaptureSink::State : std::enable_shared_from_this<CaptureSink::State>
         }
         lastPicture = std::move(picture);
         lastPts = pts;
+        if (browserMetadata) {
+            // Only a request: the sampler works on its own queue and never holds this one.
+            browserMetadata->observe(static_cast<double>(pts) / CaptureEncoder::timeScale,
+                                     *state,
+                                     Size{static_cast<double>(width), static_cast<double>(height)},
+                                     f.capturedWindow);
+        }
         resumeWaiter(nullptr);
     }
 
@@ -198,6 +207,14 @@ struct CaptureSink::State : std::enable_shared_from_this<CaptureSink::State>
         const auto state = read ? read() : std::nullopt;
         if (!state || !state->sourceExists) {
             sourceMissing();
+            return;
+        }
+        // A page not found at the last frame is looked for again while the picture holds.
+        if (browserMetadata && !lastPicture.isNull() && browserMetadata->wantsRetry()) {
+            browserMetadata->observe(static_cast<double>(lastPts) / CaptureEncoder::timeScale,
+                                     *state,
+                                     Size{static_cast<double>(width), static_cast<double>(height)},
+                                     std::nullopt);
         }
     }
 
@@ -256,12 +273,13 @@ struct CaptureSink::State : std::enable_shared_from_this<CaptureSink::State>
     }
 };
 
-std::shared_ptr<CaptureSink> CaptureSink::create(std::filesystem::path url,
-                                                 int width,
-                                                 int height,
-                                                 std::shared_ptr<void> browserMetadata,
-                                                 Reader read,
-                                                 std::function<void()> ended)
+std::shared_ptr<CaptureSink>
+CaptureSink::create(std::filesystem::path url,
+                    int width,
+                    int height,
+                    std::shared_ptr<BrowserCaptureMetadata> browserMetadata,
+                    Reader read,
+                    std::function<void()> ended)
 {
     if (width <= 0 || height <= 0) {
         throw CaptureFailure(CaptureFailureCase::Encoding);
@@ -493,7 +511,21 @@ QCoro::Task<DemoTake> CaptureSink::finish(double endUptime)
     // What was written before a write failure stays: the take is then interrupted.
     const bool interrupted =
         result.second || m_queue->run([state] { return state->wasInterrupted; });
-    co_return DemoTake(state->url, result.first, {}, interrupted, {}, {}, false);
+    // The samples requested up to the last frame; waited for off the main thread.
+    std::vector<BrowserViewportSample> viewports;
+    bool onDisplay = false;
+    if (const std::shared_ptr<BrowserCaptureMetadata> browser = state->browserMetadata) {
+        auto sampled = onThreadPool([browser] { return browser->finish(); });
+        viewports = co_await sampled;
+        onDisplay = browser->onDisplay();
+    }
+    co_return DemoTake(state->url,
+                       result.first,
+                       {},
+                       interrupted,
+                       {},
+                       std::move(viewports),
+                       onDisplay);
 }
 
 } // namespace kestio

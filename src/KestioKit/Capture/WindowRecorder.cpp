@@ -1,5 +1,7 @@
 #include "KestioCapture/WindowRecorder.h"
 
+#include "KestioCapture/BrowserCaptureMetadata.h"
+
 #include <KestioApplication/CaptureFailure.h>
 #include <KestioCapture/CaptureLayers.h>
 #include <KestioCapture/x11/WindowModel.h>
@@ -30,7 +32,7 @@ QCoro::Task<void> WindowRecorder::start(const CaptureSelection &selectionRef,
         m_starting = false;
         fail(CaptureFailureCase::SourceUnavailable);
     }
-    std::shared_ptr<void> browser =
+    std::shared_ptr<BrowserCaptureMetadata> browser =
         selection.makeBrowserMetadata ? selection.makeBrowserMetadata() : nullptr;
     std::shared_ptr<CaptureSink> sink;
     try {

@@ -16,6 +16,8 @@
 
 namespace kestio {
 
+class BrowserCaptureMetadata;
+
 class SerialQueue;
 
 // Receives the frames of a recording's one or two streams, lays the latest picture of each
@@ -32,12 +34,13 @@ public:
 
     // Creates the movie file at once (exclusively, never over an existing name); fails with
     // the file-exists error or CaptureFailure encoding.
-    static std::shared_ptr<CaptureSink> create(std::filesystem::path url,
-                                               int width,
-                                               int height,
-                                               std::shared_ptr<void> browserMetadata,
-                                               Reader read,
-                                               std::function<void()> ended);
+    static std::shared_ptr<CaptureSink>
+    create(std::filesystem::path url,
+           int width,
+           int height,
+           std::shared_ptr<BrowserCaptureMetadata> browserMetadata,
+           Reader read,
+           std::function<void()> ended);
     ~CaptureSink() override;
 
     // The H.264 settings of a source movie of this size.
