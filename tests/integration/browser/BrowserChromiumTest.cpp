@@ -2,9 +2,15 @@
 
 #include <KestioCapture/BrowserCaptureMetadata.h>
 #include <KestioCapture/CaptureSelection.h>
+#include <KestioCapture/WindowRecorder.h>
+#include <KestioTestSupport/EventLoop.h>
+#include <KestioTestSupport/TempDir.h>
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -161,6 +167,53 @@ TEST_F(BrowserChromium, AWindowRecordingFramesThePageBelowTheToolbar)
     ASSERT_GE(samples.size(), 2u);
     for (std::size_t i = 1; i < samples.size(); ++i) {
         EXPECT_LT(samples[i - 1].time(), samples[i].time());
+    }
+}
+
+// The whole road of the samples: the capture sink asks the sampler at every frame, and the
+// take the recorder gives back carries the page.
+TEST_F(BrowserChromium, ARecordedBrowserWindowCarriesItsPageInTheTake)
+{
+    // The recorder's tasks resume on an event loop; one application object for the process.
+    static int argc = 1;
+    static char name[] = "browser-test";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication *application =
+        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)application;
+
+    desktop->startChromium({{{"Kestio one", "First"}}});
+    auto found = desktop->waitFor("Kestio one");
+    const CaptureSelection selection = CaptureSelection::window(found.window,
+                                                                &found.owner,
+                                                                nullptr,
+                                                                found.catalog.displays.front(),
+                                                                found.catalog.windows);
+    // Recording starts once the browser is on the accessibility bus.
+    ASSERT_NE(makeSampler(selection), nullptr) << "no accessible window matched";
+
+    TempDir dir;
+    WindowRecorder recorder;
+    test::wait(recorder.start(selection, dir.path() / "source.mp4", {}));
+    const auto until = std::chrono::steady_clock::now() + 4s;
+    while (std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(5ms);
+    }
+    const DemoTake take = test::wait(recorder.stop());
+    ASSERT_FALSE(take.browserViewports.empty());
+    EXPECT_FALSE(take.browserOnDisplay);
+    EXPECT_TRUE(take.hasBrowserViewport());
+    const auto withPage = std::find_if(take.browserViewports.begin(),
+                                       take.browserViewports.end(),
+                                       [](const BrowserViewportSample &s) { return s.rect(); });
+    ASSERT_NE(withPage, take.browserViewports.end());
+    const Rect page = *withPage->rect();
+    EXPECT_GT(page.minY(), 40.0 / 600) << text(page);
+    EXPECT_NEAR(page.maxY(), 1, 0.02) << text(page);
+    for (std::size_t i = 1; i < take.browserViewports.size(); ++i) {
+        EXPECT_LT(take.browserViewports[i - 1].time(), take.browserViewports[i].time());
+        EXPECT_LE(take.browserViewports[i].time(), take.duration + 0.05);
     }
 }
 
