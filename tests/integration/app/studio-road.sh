@@ -17,7 +17,7 @@ work=$(mktemp -d)
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 pids=()
-studio_pid() { pgrep -f "^$build/Kestio.app/Contents/Linux/Kestio" | head -n1 || true; }
+studio_pid() { pgrep -f "^$build/Kestio.app/Contents/Linux/Kestio" | sed -n 1p || true; }
 cleanup() {
     local pid
     pid=$(studio_pid)
@@ -50,7 +50,11 @@ dbus-daemon --session --fork --nopidfile --address="unix:path=$work/bus" \
 pids+=("$(cat "$work/bus.pid")")
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
 
-wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; }
+# Read whole, then matched: `xprop | grep -q` can fail under pipefail when grep quits first.
+wm_up() {
+    local property
+    property=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) && [[ $property == *window* ]]
+}
 for attempt in 1 2 3; do
     openbox >"$work/openbox.log" 2>&1 &
     wm=$!
@@ -109,8 +113,8 @@ if xdotool search --onlyvisible --class Kestio >/dev/null 2>&1; then
     fail "the tool-host studio shows a window"
 fi
 token=$(jq -er --arg t "$title" \
-    '.result.sources[] | select(.type == "window" and .name == $t) | .token' <"$work/reply.json" |
-    head -n1) || fail "the xterm is not among the sources: $(cat "$work/reply.json")"
+    'first(.result.sources[] | select(.type == "window" and .name == $t) | .token)' \
+    <"$work/reply.json") || fail "the xterm is not among the sources: $(cat "$work/reply.json")"
 
 session=$(python3 -c 'import uuid; print(str(uuid.uuid4()).upper())')
 run 0 record start --session "$session" --source "$token" >/dev/null
@@ -122,7 +126,7 @@ done
 [ "$(field .result.state)" = ready ] || fail "the recording never became ready"
 
 # The demonstration itself: towards the prompt, a click, typing at a readable pace.
-window=$(xdotool search --onlyvisible --name "$title" | head -n1)
+window=$(xdotool search --onlyvisible --name "$title" | sed -n 1p)
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 sleep 0.4
@@ -169,7 +173,7 @@ run 0 project edit "$session" --base "$revision" --file "$work/edits.json" >/dev
 revision2=$(field .result.revision)
 output=$(field .result.outputDuration)
 awk -v o="$output" -v d="$duration" 'BEGIN { exit !(o < d) }' || fail "the cut did not shorten the edit"
-field '.result.subtitles[0].text' | grep -q "Kestio records" || fail "the subtitle is not listed"
+[[ $(field '.result.subtitles[0].text') == *"Kestio records"* ]] || fail "the subtitle is not listed"
 run 1 project edit "$session" --base "$revision" --file "$work/edits.json" >/dev/null
 [ "$(field .error.code)" = revision_conflict ] || fail "a stale revision was not refused"
 

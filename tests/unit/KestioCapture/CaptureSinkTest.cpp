@@ -12,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <random>
 #include <system_error>
+#include <thread>
 
 namespace kestio {
 namespace {
@@ -234,7 +236,12 @@ TEST_F(CaptureSinkTest, NoFrameWithinEightSecondsFailsWithEmpty)
         EXPECT_EQ(f.kind(), CaptureFailureCase::Empty);
     }
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
-    test::settle();
+    // The end is posted from the capture queue: on a loaded machine it may come a moment later.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ended == 0 && std::chrono::steady_clock::now() < deadline) {
+        test::settle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ(ended, 1);
 }
 

@@ -56,7 +56,9 @@ struct DerivedCase
     QString sourceName;
 };
 
-const QString kUnnamedDisplay = displayTitle(CaptureDisplay{2, std::nullopt});
+// Written out, not looked up: a lookup here would read the settings before main() points
+// them at the test's own folder, and every test process would share the user's.
+const QString kUnnamedDisplay = QStringLiteral("显示器 2");
 
 const DerivedCase kDerivedCases[] = {
     {"NoCatalogWindowMode",
