@@ -5,9 +5,9 @@
 #     public headers live in include/<Target>/. A folder with no sources yet makes an
 #     interface target so the dependency graph exists from the start.
 #
-#   kestio_add_test(<Name> DIR <folder> LINKS <deps>... [LABELS <labels>...])
-#     One GoogleTest executable from every .cpp in <folder>; a TestMain.cpp there
-#     replaces gtest_main.
+#   kestio_add_test(<Name> DIR <folder> LINKS <deps>... [LABELS <labels>...] [MAIN <target>])
+#     One GoogleTest executable from every .cpp in <folder>; a TestMain.cpp there, or a
+#     shared main target given as MAIN, replaces gtest_main.
 
 set(KESTIO_WARNINGS
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
@@ -53,7 +53,7 @@ function(kestio_add_library target)
 endfunction()
 
 function(kestio_add_test name)
-    cmake_parse_arguments(ARG "" "DIR" "LINKS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "DIR;MAIN" "LINKS;LABELS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
     if(NOT sources)
         return()
@@ -62,7 +62,9 @@ function(kestio_add_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LINKS} kestio_test_support
         GTest::gtest GTest::gmock kestio_flags)
     # A folder with its own TestMain.cpp (say, to create a QGuiApplication) skips gtest_main.
-    if(NOT EXISTS "${ARG_DIR}/TestMain.cpp")
+    if(ARG_MAIN)
+        target_link_libraries(${name} PRIVATE ${ARG_MAIN})
+    elseif(NOT EXISTS "${ARG_DIR}/TestMain.cpp")
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
     set_target_properties(${name} PROPERTIES AUTOMOC ON)

@@ -2,6 +2,8 @@
 // private Xvfb with openbox and 40 windows of four real X clients, beside `wmctrl -lpx`
 // (which reads the same window properties as a plain X client) in the same run: the median
 // of 30 process runs each, output read to its end (goal: at most 3x).
+#include "BenchSupport.h"
+
 #include <KestioControl/ControlChannel.h>
 #include <KestioTestSupport/PrivateBus.h>
 #include <KestioTestSupport/TempDir.h>
@@ -68,18 +70,6 @@ std::string output(std::vector<std::string> args)
     return text;
 }
 
-double medianMs(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 std::size_t count(const std::string &text, const std::string &part)
 {
     std::size_t found = 0;
@@ -138,8 +128,8 @@ int main()
     // Launches the studio and checks that the catalog holds the windows.
     const std::string first = output({tool, "sources"});
     const std::size_t windows = count(first, R"({"type":"window")");
-    const double sources = medianMs(30, [&] { output({tool, "sources"}); });
-    const double wmctrl = medianMs(30, [] { output({"wmctrl", "-lpx"}); });
+    const double sources = kestio::bench::medianMs(30, [&] { output({tool, "sources"}); });
+    const double wmctrl = kestio::bench::medianMs(30, [] { output({"wmctrl", "-lpx"}); });
 
     std::printf("agent-sources-bench, %zu listed windows of 40 under openbox (median ms of 30)\n",
                 windows);

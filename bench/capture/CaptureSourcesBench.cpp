@@ -3,6 +3,8 @@
 //   - CaptureWindowState::read and InteractionWindow::visible against `xwininfo -root -tree`
 //     (goal for read: at most 0.2x);
 //   - SourceCatalog::loadNow against `wmctrl -lpG` (goal: at most 1.0x).
+#include "BenchSupport.h"
+
 #include <KestioCapture/CaptureWindowState.h>
 #include <KestioCapture/InteractionScope.h>
 #include <KestioCapture/SourceCatalog.h>
@@ -18,18 +20,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double medianMs(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 } // namespace
 
@@ -66,14 +56,16 @@ int main()
     const auto recorded = processes[2];
     const auto additional = processes[3].pid;
 
-    const double xwininfo = medianMs(30, [&] { server.run({"xwininfo", "-root", "-tree"}); });
-    const double wmctrl = medianMs(30, [&] { server.run({"wmctrl", "-lpG"}); });
-    const double read = medianMs(200, [&] {
+    const double xwininfo = kestio::bench::medianMs(30, [&] {
+        server.run({"xwininfo", "-root", "-tree"});
+    });
+    const double wmctrl = kestio::bench::medianMs(30, [&] { server.run({"wmctrl", "-lpG"}); });
+    const double read = kestio::bench::medianMs(200, [&] {
         kestio::CaptureWindowState::read(recorded.id, recorded.pid, additional, bounds);
     });
     const double visible =
-        medianMs(200, [&] { kestio::InteractionWindow::visible({recorded.id}); });
-    const double load = medianMs(50, [] { kestio::SourceCatalog::loadNow(); });
+        kestio::bench::medianMs(200, [&] { kestio::InteractionWindow::visible({recorded.id}); });
+    const double load = kestio::bench::medianMs(50, [] { kestio::SourceCatalog::loadNow(); });
 
     std::printf("capture-sources-bench, 50 windows under openbox (median ms)\n");
     std::printf("  CaptureWindowState::read   %8.3f  xwininfo -root -tree %8.3f  ratio %.3f (goal "

@@ -4,6 +4,8 @@
 //     org.freedesktop.DBus.Peer Ping` on the same bus (goal: at most 3x);
 //   - a rerun of `kestio install` beside a shell script making the same three links with
 //     `ln -sfn` (median of 100 each).
+#include "BenchSupport.h"
+
 #include <KestioControl/ControlChannel.h>
 #include <KestioTestSupport/PrivateBus.h>
 #include <KestioTestSupport/TempDir.h>
@@ -58,18 +60,6 @@ void runToEnd(std::vector<std::string> args)
     }
 }
 
-double medianMicros(int runs, const std::function<void()> &work)
-{
-    std::vector<double> samples;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
-
 } // namespace
 
 int main()
@@ -110,8 +100,10 @@ int main()
                                         "Ping"};
     runToEnd(ping);
 
-    const double busctlUs = medianMicros(100, [&] { runToEnd(ping); });
-    const double toolUs = medianMicros(100, [&] { runToEnd({kestio, "capabilities"}); });
+    const double busctlUs = kestio::bench::medianMicros(100, [&] { runToEnd(ping); });
+    const double toolUs = kestio::bench::medianMicros(100, [&] {
+        runToEnd({kestio, "capabilities"});
+    });
 
     const fs::path script = dir / "links.sh";
     std::ofstream(script) << "#!/bin/sh\nset -e\nmkdir -p \"$1/bin\" \"$1/skills\"\n"
@@ -122,10 +114,12 @@ int main()
                              "\"$1/skills/kestio-promo\"\n";
     fs::permissions(script, fs::perms::owner_all);
     const std::string shellTarget = (dir / "shell").string();
-    const double shellUs = medianMicros(100, [&] {
+    const double shellUs = kestio::bench::medianMicros(100, [&] {
         runToEnd({script.string(), shellTarget, app.string()});
     });
-    const double installUs = medianMicros(100, [&] { runToEnd({kestio, "install"}); });
+    const double installUs = kestio::bench::medianMicros(100, [&] {
+        runToEnd({kestio, "install"});
+    });
 
     std::printf("busctl --user call Peer.Ping process (100):   %9.1f us\n", busctlUs);
     std::printf("warm kestio capabilities via link (100):      %9.1f us   ratio %.2f (goal <= 3)\n",

@@ -3,6 +3,7 @@
 // libatspi (the same walk, call for call), and one caret search over 11 frames of a
 // 1080p movie against ffmpeg extracting the same 11 frames.
 #include "AccessibilityEnvironment.h"
+#include "BenchSupport.h"
 
 #include <KestioCapture/InteractionAccessibility.h>
 #include <KestioCapture/RecordedCaretLocator.h>
@@ -23,18 +24,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double medianMicroseconds(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 // libatspi, following the same steps as InteractionAccessibility.
 struct Reference
@@ -213,8 +202,8 @@ int main()
             std::printf("InteractionBench: the Qt window gave no caret\n");
             return 1;
         }
-        ourFocus = medianMicroseconds(kRuns, [&] { ours.focus(qt.pid); });
-        ourCursor = medianMicroseconds(kRuns, [&] { ours.cursor(inEdit, qt.pid); });
+        ourFocus = kestio::bench::medianMicros(kRuns, [&] { ours.focus(qt.pid); });
+        ourCursor = kestio::bench::medianMicros(kRuns, [&] { ours.cursor(inEdit, qt.pid); });
 
         atspi_init();
         Reference reference;
@@ -222,8 +211,8 @@ int main()
             std::printf("InteractionBench: libatspi gave no caret\n");
             return 1;
         }
-        refFocus = medianMicroseconds(kRuns, [&] { reference.focus(qt.pid); });
-        refCursor = medianMicroseconds(kRuns, [&] {
+        refFocus = kestio::bench::medianMicros(kRuns, [&] { reference.focus(qt.pid); });
+        refCursor = kestio::bench::medianMicros(kRuns, [&] {
             reference.cursor(qt.pid, int(inEdit.x), int(inEdit.y));
         });
         atspi_exit();

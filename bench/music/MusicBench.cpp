@@ -6,6 +6,8 @@
 //
 //   kestio-bench-music [repetitions]
 
+#include "BenchSupport.h"
+
 #include <KestioLibraries/FileMusicLibrary.h>
 
 #include <QCoreApplication>
@@ -26,37 +28,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
-
 namespace {
 
 using namespace kestio;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
-
-// Runs a program with its output discarded; returns its exit code.
-int run(const std::vector<std::string> &arguments)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char *> argv;
-    for (const auto &a : arguments) {
-        argv.push_back(const_cast<char *>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 template<typename T>
 T wait(QCoro::Task<T> task)
@@ -109,17 +85,17 @@ int main(int argc, char **argv)
     try {
         // 273 s of 48 kHz stereo 16-bit PCM: 50 MB.
         const fs::path song = dir / "song.wav";
-        if (run({"ffmpeg",
-                 "-v",
-                 "error",
-                 "-y",
-                 "-f",
-                 "lavfi",
-                 "-i",
-                 "sine=frequency=440:sample_rate=48000:duration=273",
-                 "-ac",
-                 "2",
-                 song.string()})
+        if (kestio::bench::runQuietly({"ffmpeg",
+                                       "-v",
+                                       "error",
+                                       "-y",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "sine=frequency=440:sample_rate=48000:duration=273",
+                                       "-ac",
+                                       "2",
+                                       song.string()})
             != 0) {
             std::fprintf(stderr, "ffmpeg failed\n");
             return 1;
@@ -136,8 +112,8 @@ int main(int argc, char **argv)
 
             const fs::path copy = dir / "copy.wav";
             start = Clock::now();
-            run({"cp", song.string(), copy.string()});
-            run({"ffprobe", "-v", "error", "-show_streams", copy.string()});
+            kestio::bench::runQuietly({"cp", song.string(), copy.string()});
+            kestio::bench::runQuietly({"ffprobe", "-v", "error", "-show_streams", copy.string()});
             shellImport.push_back(std::chrono::duration<double>(Clock::now() - start).count());
             fs::remove(copy);
         }
@@ -163,7 +139,7 @@ int main(int argc, char **argv)
             listed = wait(library.tracks()).size();
             kestioList.push_back(std::chrono::duration<double>(Clock::now() - start).count());
             start = Clock::now();
-            run({"sh", "-c", findCommand});
+            kestio::bench::runQuietly({"sh", "-c", findCommand});
             shellList.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         }
         std::printf(

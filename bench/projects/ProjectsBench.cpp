@@ -8,6 +8,8 @@
 //
 //   kestio-bench-projects [repetitions]
 
+#include "BenchSupport.h"
+
 #include <KestioLibraries/FileRecordingStore.h>
 #include <KestioLibraries/ProjectCommands.h>
 #include <KestioLibraries/RecordingFrame.h>
@@ -34,37 +36,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
-
 namespace {
 
 using namespace kestio;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
-
-// Runs a program with its output discarded; returns its exit code.
-int run(const std::vector<std::string> &arguments)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char *> argv;
-    for (const auto &a : arguments) {
-        argv.push_back(const_cast<char *>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 template<typename T>
 T wait(QCoro::Task<T> task)
@@ -146,7 +122,8 @@ void still(const fs::path &dir, const fs::path &movie, int repetitions)
         kestio = std::min(kestio, seconds(start));
         start = Clock::now();
         for (std::size_t i = 0; i < times.size(); ++i) {
-            run({"ffmpeg",
+            kestio::bench::runQuietly(
+                {"ffmpeg",
                  "-v",
                  "error",
                  "-y",
@@ -165,17 +142,17 @@ void still(const fs::path &dir, const fs::path &movie, int repetitions)
     double worst = 99;
     for (std::size_t i = 0; i < times.size(); ++i) {
         const fs::path ref = dir / "out" / ("r" + std::to_string(i) + ".png");
-        run({"ffmpeg",
-             "-v",
-             "error",
-             "-y",
-             "-ss",
-             number(actual[i] - 1.0 / 60),
-             "-i",
-             movie.string(),
-             "-frames:v",
-             "1",
-             ref.string()});
+        kestio::bench::runQuietly({"ffmpeg",
+                                   "-v",
+                                   "error",
+                                   "-y",
+                                   "-ss",
+                                   number(actual[i] - 1.0 / 60),
+                                   "-i",
+                                   movie.string(),
+                                   "-frames:v",
+                                   "1",
+                                   ref.string()});
         const QImage ours(
             QString::fromStdString((dir / "out" / ("k" + std::to_string(i) + ".png")).string()));
         worst = std::min(worst, psnr(ours, QImage(QString::fromStdString(ref.string()))));
@@ -225,7 +202,7 @@ void inspect(const fs::path &dir, const fs::path &movie, int repetitions)
         subtitles = wait(commands.inspect(draft.id)).subtitles.size();
         kestio = std::min(kestio, seconds(start));
         start = Clock::now();
-        run({"sh", "-c", shell});
+        kestio::bench::runQuietly({"sh", "-c", shell});
         reference = std::min(reference, seconds(start));
     }
     std::printf("inspect, 200000 samples and %zu subtitles: kestio %.3f s, jq + sha256sum %.3f s, "
@@ -251,33 +228,33 @@ int main(int argc, char **argv)
     try {
         // The captured format: H.264 4:2:0, BT.709 limited range, frames on a 1/60000 s grid.
         const fs::path movie = dir / "source.mp4";
-        if (run({"ffmpeg",
-                 "-v",
-                 "error",
-                 "-y",
-                 "-f",
-                 "lavfi",
-                 "-i",
-                 "testsrc2=s=1920x1080:r=30:d=60",
-                 "-c:v",
-                 "libx264",
-                 "-preset",
-                 "veryfast",
-                 "-pix_fmt",
-                 "yuv420p",
-                 "-g",
-                 "60",
-                 "-colorspace",
-                 "bt709",
-                 "-color_primaries",
-                 "bt709",
-                 "-color_trc",
-                 "bt709",
-                 "-color_range",
-                 "tv",
-                 "-video_track_timescale",
-                 "60000",
-                 movie.string()})
+        if (kestio::bench::runQuietly({"ffmpeg",
+                                       "-v",
+                                       "error",
+                                       "-y",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "testsrc2=s=1920x1080:r=30:d=60",
+                                       "-c:v",
+                                       "libx264",
+                                       "-preset",
+                                       "veryfast",
+                                       "-pix_fmt",
+                                       "yuv420p",
+                                       "-g",
+                                       "60",
+                                       "-colorspace",
+                                       "bt709",
+                                       "-color_primaries",
+                                       "bt709",
+                                       "-color_trc",
+                                       "bt709",
+                                       "-color_range",
+                                       "tv",
+                                       "-video_track_timescale",
+                                       "60000",
+                                       movie.string()})
             != 0) {
             std::fprintf(stderr, "ffmpeg failed\n");
             return 1;

@@ -3,7 +3,6 @@
 #include "FfmpegSupport.h"
 
 extern "C" {
-#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 }
 
@@ -24,24 +23,6 @@ std::int64_t timestampOf(const AVFrame *frame)
 {
     return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
                                                           : frame->pts;
-}
-
-int rotationOf(const AVStream *stream)
-{
-    size_t size = 0;
-    const std::uint8_t *matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (matrix == nullptr || size < 9 * sizeof(std::int32_t)) {
-        return 0;
-    }
-    const double degrees = -av_display_rotation_get(reinterpret_cast<const std::int32_t *>(matrix));
-    if (!std::isfinite(degrees)) {
-        return 0;
-    }
-    long quarter = std::lround(degrees / 90.0) % 4;
-    if (quarter < 0) {
-        quarter += 4;
-    }
-    return static_cast<int>(quarter * 90);
 }
 
 // Turns a picture clockwise by a multiple of 90 degrees, pixel by pixel.
@@ -131,7 +112,7 @@ struct ExactFrameReader::Impl
         } else {
             end = start;
         }
-        rotation = rotationOf(stream);
+        rotation = ffmpeg::rotationOf(stream);
         streamColorspace = stream->codecpar->color_space;
         streamRange = stream->codecpar->color_range;
         decoder = ffmpeg::openDecoder(input.get(), streamIndex, 0);

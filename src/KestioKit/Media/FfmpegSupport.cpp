@@ -1,5 +1,11 @@
 #include "FfmpegSupport.h"
 
+extern "C" {
+#include <libavutil/display.h>
+}
+
+#include <cmath>
+
 namespace kestio::ffmpeg {
 
 namespace {
@@ -98,6 +104,25 @@ bool atOrBefore(std::int64_t pts, AVRational timeBase, Ticks t)
     const Wide lhs = static_cast<Wide>(pts) * timeBase.num * kTicksPerSecond;
     const Wide rhs = static_cast<Wide>(t) * timeBase.den;
     return lhs <= rhs;
+}
+
+int rotationOf(const AVStream *stream)
+{
+    size_t size = 0;
+    const std::uint8_t *matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (matrix == nullptr || size < 9 * sizeof(std::int32_t)) {
+        return 0;
+    }
+    // The matrix turns counter-clockwise; a viewer turns the picture back.
+    const double degrees = -av_display_rotation_get(reinterpret_cast<const std::int32_t *>(matrix));
+    if (!std::isfinite(degrees)) {
+        return 0;
+    }
+    long quarter = std::lround(degrees / 90.0) % 4;
+    if (quarter < 0) {
+        quarter += 4;
+    }
+    return static_cast<int>(quarter * 90);
 }
 
 } // namespace kestio::ffmpeg

@@ -81,4 +81,7 @@ Ticks toTicks(std::int64_t value, AVRational timeBase);
 // Whether pts (in timeBase) lies at or before t ticks, compared exactly.
 bool atOrBefore(std::int64_t pts, AVRational timeBase, Ticks t);
 
+// The clockwise turn (0, 90, 180 or 270 degrees) that shows a stream's picture upright.
+int rotationOf(const AVStream *stream);
+
 } // namespace kestio::ffmpeg

@@ -2,11 +2,6 @@
 
 #include "FfmpegSupport.h"
 
-extern "C" {
-#include <libavutil/display.h>
-}
-
-#include <cmath>
 #include <string_view>
 
 namespace kestio {
@@ -23,25 +18,6 @@ std::string tagText(std::uint32_t tag)
         text.push_back(static_cast<char>((tag >> (8 * i)) & 0xff));
     }
     return text;
-}
-
-int rotationOf(const AVStream *stream)
-{
-    size_t size = 0;
-    const std::uint8_t *matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (matrix == nullptr || size < 9 * sizeof(std::int32_t)) {
-        return 0;
-    }
-    // The matrix turns counter-clockwise; a viewer turns the picture back.
-    const double degrees = -av_display_rotation_get(reinterpret_cast<const std::int32_t *>(matrix));
-    if (!std::isfinite(degrees)) {
-        return 0;
-    }
-    long quarter = std::lround(degrees / 90.0) % 4;
-    if (quarter < 0) {
-        quarter += 4;
-    }
-    return static_cast<int>(quarter * 90);
 }
 
 TickRange rangeOf(const AVFormatContext *input, const AVStream *stream)
@@ -98,7 +74,7 @@ MovieSource MovieSource::open(const std::filesystem::path &path)
             track.streamIndex = static_cast<int>(i);
             track.width = par->width;
             track.height = par->height;
-            track.rotation = rotationOf(stream);
+            track.rotation = ffmpeg::rotationOf(stream);
             track.range = rangeOf(input.get(), stream);
             track.codecName = avcodec_get_name(par->codec_id);
             track.codecTag = tagText(par->codec_tag);

@@ -1,0 +1,72 @@
+#pragma once
+
+// Timing and child-process helpers the benchmarks share. Each runs on the calling thread
+// and owns nothing beyond the call.
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace kestio::bench {
+
+// The median wall time of `runs` calls of `work`, in units of `Period` (std::milli, std::micro).
+template<typename Period>
+double medianTime(int runs, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        times.push_back(
+            std::chrono::duration<double, Period>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+inline double medianMs(int runs, const std::function<void()> &work)
+{
+    return medianTime<std::milli>(runs, work);
+}
+
+inline double medianMicros(int runs, const std::function<void()> &work)
+{
+    return medianTime<std::micro>(runs, work);
+}
+
+// Runs a program found on PATH with its input and output on /dev/null; returns its exit
+// code, or -1 when it could not start or did not exit normally.
+inline int runQuietly(const std::vector<std::string> &arguments)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char *> argv;
+    for (const auto &a : arguments) {
+        argv.push_back(const_cast<char *>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return -1;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace kestio::bench
