@@ -53,7 +53,7 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
 # Read whole, then matched: `xprop | grep -q` can fail under pipefail when grep quits first.
 wm_up() {
     local property
-    property=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) && [[ $property == *window* ]]
+    property=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) && [[ $property == *"window id #"* ]]
 }
 for attempt in 1 2 3; do
     openbox >"$work/openbox.log" 2>&1 &
@@ -254,6 +254,8 @@ if [ "${KESTIO_ROAD_FULL:-}" = 1 ]; then
     b=$!
     wait "$a" || fail "the first of two tools failed: $(cat "$work/a.json")"
     wait "$b" || fail "the second of two tools failed: $(cat "$work/b.json")"
+    # The studio that lost the lock exits at once; give it a moment to be gone.
+    for _ in $(seq 100); do [ "$(pgrep -fc "^$studio")" = 1 ] && break; sleep 0.05; done
     [ "$(pgrep -fc "^$studio")" = 1 ] || fail "two tools started more than one studio"
 
     # The tool of a copy of the bundle does not talk to this studio.
