@@ -79,13 +79,14 @@ Message call(sd_bus *bus, const Message &request, std::uint64_t timeoutMicroseco
     return Message(reply);
 }
 
-std::optional<Rect> readBox(sd_bus_message *reply)
+// Component extents come as a struct "(iiii)", text extents as four bare integers "iiii".
+std::optional<Rect> readBox(sd_bus_message *reply, const char *signature = "(iiii)")
 {
     std::int32_t x = 0;
     std::int32_t y = 0;
     std::int32_t width = 0;
     std::int32_t height = 0;
-    if (sd_bus_message_read(reply, "(iiii)", &x, &y, &width, &height) < 0) {
+    if (sd_bus_message_read(reply, signature, &x, &y, &width, &height) < 0) {
         return std::nullopt;
     }
     return Rect{double(x), double(y), double(width), double(height)};
@@ -574,14 +575,7 @@ std::optional<Rect> Client::characterExtents(const ObjectRef &object, int offset
         return std::nullopt;
     }
     Message reply = call(m_impl->bus.get(), request, m_impl->timeout);
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    if (!reply || sd_bus_message_read(reply.get(), "iiii", &x, &y, &width, &height) < 0) {
-        return std::nullopt;
-    }
-    return Rect{double(x), double(y), double(width), double(height)};
+    return reply ? readBox(reply.get(), "iiii") : std::nullopt;
 }
 
 std::optional<int> Client::selectionCount(const ObjectRef &object)
@@ -623,14 +617,7 @@ std::optional<Rect> Client::rangeExtents(const ObjectRef &object, int start, int
         return std::nullopt;
     }
     Message reply = call(m_impl->bus.get(), request, m_impl->timeout);
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    if (!reply || sd_bus_message_read(reply.get(), "iiii", &x, &y, &width, &height) < 0) {
-        return std::nullopt;
-    }
-    return Rect{double(x), double(y), double(width), double(height)};
+    return reply ? readBox(reply.get(), "iiii") : std::nullopt;
 }
 
 std::optional<ObjectRef> Client::focusedMatch(const ObjectRef &root)
