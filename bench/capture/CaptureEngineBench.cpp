@@ -203,11 +203,19 @@ std::int64_t countFrames(const std::filesystem::path &movie)
     return r.output.empty() ? 0 : std::stoll(r.output);
 }
 
+double megabits(const std::filesystem::path &movie, double duration)
+{
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(movie, error);
+    return error ? 0.0 : static_cast<double>(bytes) * 8 / 1e6 / duration;
+}
+
 struct Run
 {
     double cpu = 0;
     double serverCpu = 0;
     std::int64_t frames = 0;
+    double megabitsPerSecond = 0; // the same rate on both sides keeps the comparison fair
 };
 
 Run kestioRun(pid_t server, double duration, const std::filesystem::path &movie)
@@ -229,6 +237,7 @@ Run kestioRun(pid_t server, double duration, const std::filesystem::path &movie)
     r.cpu = selfCpu() - cpu0;
     r.serverCpu = processCpu(server) - server0;
     r.frames = countFrames(movie);
+    r.megabitsPerSecond = megabits(movie, duration);
     return r;
 }
 
@@ -273,6 +282,7 @@ Run ffmpegRun(pid_t server,
     r.cpu = seconds(u.ru_utime) + seconds(u.ru_stime);
     r.serverCpu = processCpu(server) - server0;
     r.frames = countFrames(movie);
+    r.megabitsPerSecond = megabits(movie, duration);
     return r;
 }
 
@@ -359,18 +369,22 @@ int main(int argc, char **argv)
                     duration,
                     e.preset.c_str(),
                     e.threads);
-        std::printf("  kestio: %.1f s CPU (recorder %.1f, Xvfb %.1f), %lld of %lld frames\n",
-                    kTotal,
-                    k.cpu,
-                    k.serverCpu,
-                    static_cast<long long>(k.frames),
-                    static_cast<long long>(expected));
-        std::printf("  ffmpeg: %.1f s CPU (recorder %.1f, Xvfb %.1f), %lld of %lld frames\n",
-                    fTotal,
-                    f.cpu,
-                    f.serverCpu,
-                    static_cast<long long>(f.frames),
-                    static_cast<long long>(expected));
+        std::printf(
+            "  kestio: %.1f s CPU (recorder %.1f, Xvfb %.1f), %lld of %lld frames, %.1f Mb/s\n",
+            kTotal,
+            k.cpu,
+            k.serverCpu,
+            static_cast<long long>(k.frames),
+            static_cast<long long>(expected),
+            k.megabitsPerSecond);
+        std::printf(
+            "  ffmpeg: %.1f s CPU (recorder %.1f, Xvfb %.1f), %lld of %lld frames, %.1f Mb/s\n",
+            fTotal,
+            f.cpu,
+            f.serverCpu,
+            static_cast<long long>(f.frames),
+            static_cast<long long>(expected),
+            f.megabitsPerSecond);
         std::printf("  CPU ratio %.2fx (goal <= 0.8x); kestio drops %.1f %%\n",
                     fTotal > 0 ? kTotal / fTotal : 0.0,
                     100.0 * static_cast<double>(std::max<std::int64_t>(0, expected - k.frames))

@@ -195,6 +195,13 @@ struct Connection
         const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(r.get()));
         return {v, v + xcb_get_property_value_length(r.get()) / 4};
     }
+    bool viewable(xcb_window_t w) const
+    {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> r(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr),
+            &std::free);
+        return r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
 };
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
@@ -532,6 +539,10 @@ XServer::Window XServer::openWindow(const WindowSpec &first, const std::vector<W
         if (m_options.windowManager && specs[i].mapped && !specs[i].overrideRedirect) {
             waitManaged(m_lastWindows[i]);
             const std::string type = specs[i].type.value_or("NORMAL");
+            if (!specs[i].desktop) {
+                // Listed by the window manager is not yet shown: its frame maps after.
+                waitViewable(m_lastWindows[i]);
+            }
             if ((type == "NORMAL" || type == "DIALOG" || type == "UTILITY") && !specs[i].desktop) {
                 raise(m_lastWindows[i], 2000);
             }
@@ -583,6 +594,7 @@ std::uint32_t XServer::openOwnWindow(int x, int y, int width, int height, const 
     xcb_flush(c);
     if (m_options.windowManager) {
         waitManaged(w);
+        waitViewable(w);
         raise(w);
     }
     return w;
@@ -629,6 +641,12 @@ bool XServer::waitManaged(std::uint32_t window, int timeoutMs)
             return std::find(ids.begin(), ids.end(), window) != ids.end();
         },
         timeoutMs);
+}
+
+bool XServer::waitViewable(std::uint32_t window, int timeoutMs)
+{
+    Connection conn(m_display);
+    return waitFor([&] { return conn.viewable(window); }, timeoutMs);
 }
 
 bool XServer::raise(std::uint32_t window, int timeoutMs)

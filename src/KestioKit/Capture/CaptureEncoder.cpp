@@ -2,52 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <future>
 #include <vector>
 
 namespace kestio {
-
-YuvPicture convertSliced(const QImage &image)
-{
-    const int width = image.width();
-    const int height = image.height();
-    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    const int bands = std::clamp(height / 64, 1, threads);
-    int bandHeight = (height + bands - 1) / bands;
-    bandHeight += bandHeight & 1;
-    auto band = [&](int top) {
-        const int rows = std::min(bandHeight, height - top);
-        VideoFrame frame;
-        frame.width = width;
-        frame.height = rows;
-        frame.stride = width * 4;
-        frame.layout = PixelLayout::Bgra;
-        frame.bytes.resize(static_cast<std::size_t>(frame.stride) * rows);
-        for (int y = 0; y < rows; ++y) {
-            std::memcpy(frame.row(y),
-                        image.constScanLine(top + y),
-                        static_cast<std::size_t>(width) * 4);
-        }
-        return YuvPicture::convert(frame);
-    };
-    std::vector<std::future<YuvPicture>> rest;
-    for (int top = bandHeight; top < height; top += bandHeight) {
-        rest.push_back(std::async(std::launch::async, band, top));
-    }
-    YuvPicture out = band(0);
-    if (rest.empty()) {
-        return out;
-    }
-    out.height = height;
-    out.codedHeight = height + (height & 1);
-    for (auto &f : rest) {
-        const YuvPicture part = f.get();
-        out.luma.insert(out.luma.end(), part.luma.begin(), part.luma.end());
-        out.chromaB.insert(out.chromaB.end(), part.chromaB.begin(), part.chromaB.end());
-        out.chromaR.insert(out.chromaR.end(), part.chromaR.begin(), part.chromaR.end());
-    }
-    return out;
-}
 
 VideoEncoding CaptureEncoder::encoding(int width, int height)
 {
@@ -116,13 +73,27 @@ void CaptureEncoder::convertLoop()
         auto [image, pts] = std::move(*m_input);
         m_input.reset();
         m_converting = true;
-        lock.unlock();
         std::optional<YuvPicture> picture;
+        if (!m_spare.empty()) {
+            picture.emplace(std::move(m_spare.back()));
+            m_spare.pop_back();
+        } else {
+            picture.emplace();
+        }
+        lock.unlock();
         std::exception_ptr failure;
         try {
-            picture.emplace(convertSliced(image));
+            // Straight from the capture buffer into planes kept from earlier frames: no
+            // copy of the frame and no fresh pages to fault in.
+            picture->prepare(image.width(), image.height());
+            picture->convertRows(image.constBits(),
+                                 static_cast<int>(image.bytesPerLine()),
+                                 PixelLayout::Bgra,
+                                 0,
+                                 picture->codedHeight);
         } catch (...) {
             failure = std::current_exception();
+            picture.reset();
         }
         image = QImage(); // gives the capture buffer back before the encoder is free
         lock.lock();
@@ -168,6 +139,7 @@ void CaptureEncoder::encodeLoop()
         if (failure && !m_failure) {
             m_failure = failure;
         }
+        m_spare.push_back(std::move(picture));
     }
     if (m_failure) {
         return;

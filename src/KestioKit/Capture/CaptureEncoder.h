@@ -12,11 +12,12 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace kestio {
 
 // Converts, encodes and muxes the source movie behind the capture thread, in two stages of
-// their own: a converter thread (BGRA to 4:2:0, sliced across threads) and an encoder
+// their own: a converter thread (BGRA to 4:2:0) and an encoder
 // thread, each fed by a hand-off of depth one. A full first hand-off is "not ready": the
 // frame is dropped, never queued, so capture stays in real time. Owns the writer and both
 // threads; `ready`, `offer`, `failed`, `finish` and `abandon` are called by one thread.
@@ -56,6 +57,7 @@ private:
     std::optional<std::pair<QImage, std::int64_t>> m_input;
     bool m_converting = false;
     std::optional<std::pair<YuvPicture, std::int64_t>> m_converted;
+    std::vector<YuvPicture> m_spare; // planes the encoder is done with, for the converter
     bool m_closing = false;
     bool m_converterDone = false;
     bool m_abandoned = false;
@@ -64,8 +66,5 @@ private:
     std::thread m_converter;
     std::thread m_encoder;
 };
-
-// BGRA (or premultiplied ARGB) to 4:2:0 in bands of even height, one per thread.
-YuvPicture convertSliced(const QImage &image);
 
 } // namespace kestio

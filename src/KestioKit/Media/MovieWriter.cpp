@@ -153,8 +153,9 @@ MovieWriter::MovieWriter(const std::filesystem::path &path,
         av_opt_set_double(v->priv_data, "crf", videoSettings.crf, 0);
     }
     if (videoSettings.keyFrameInterval > 0) {
+        // Scene cuts stay on: they only shorten the interval, and a frame where everything
+        // changed costs the encoder half as much as a key frame than as a predicted one.
         v->gop_size = videoSettings.keyFrameInterval;
-        av_opt_set_int(v->priv_data, "sc_threshold", 0, 0);
     }
     if (videoSettings.noBFrames) {
         v->max_b_frames = 0;
@@ -237,41 +238,89 @@ constexpr int kCrR = 28784;
 constexpr int kCrG = -26145;
 constexpr int kCrB = -2639;
 
+// Rows [top, top + rows) of a picture `width` × `height`; `top` is even. Odd sides are
+// padded by repeating the last column or row, so the padding does not show as a dark edge.
 template<int R, int B>
-void toYuv420(const std::uint8_t *pixels, int stride, int width, int height, YuvPicture &out)
+void toYuv420(const std::uint8_t *pixels,
+              int stride,
+              int width,
+              int height,
+              int top,
+              int rows,
+              YuvPicture &out)
 {
     constexpr int G = 1;
-    const int half = width / 2;
-    for (int y = 0; y < height; y += 2) {
-        const std::uint8_t *top = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-        const std::uint8_t *bottom = top + stride;
-        std::uint8_t *luma0 = out.luma.data() + static_cast<std::size_t>(y) * width;
-        std::uint8_t *luma1 = luma0 + width;
+    const int cw = out.codedWidth;
+    const int half = cw / 2;
+    const int pairs = width / 2;
+    const int end = std::min(top + rows, out.codedHeight);
+    for (int y = top; y < end; y += 2) {
+        const std::uint8_t *upper = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        const std::uint8_t *lower =
+            pixels + static_cast<std::ptrdiff_t>(std::min(y + 1, height - 1)) * stride;
+        std::uint8_t *luma0 = out.luma.data() + static_cast<std::size_t>(y) * cw;
+        std::uint8_t *luma1 = luma0 + cw;
         std::uint8_t *cb = out.chromaB.data() + static_cast<std::size_t>(y / 2) * half;
         std::uint8_t *cr = out.chromaR.data() + static_cast<std::size_t>(y / 2) * half;
         for (int x = 0; x < width; ++x) {
-            const std::uint8_t *a = top + 4 * x;
-            const std::uint8_t *b = bottom + 4 * x;
+            const std::uint8_t *a = upper + 4 * x;
+            const std::uint8_t *b = lower + 4 * x;
             luma0[x] = static_cast<std::uint8_t>(
                 (kYR * a[R] + kYG * a[G] + kYB * a[B] + (16 << 16) + (1 << 15)) >> 16);
             luma1[x] = static_cast<std::uint8_t>(
                 (kYR * b[R] + kYG * b[G] + kYB * b[B] + (16 << 16) + (1 << 15)) >> 16);
         }
-        for (int x = 0; x < half; ++x) {
-            const std::uint8_t *a = top + 8 * x;
-            const std::uint8_t *b = bottom + 8 * x;
-            const int r = a[R] + a[4 + R] + b[R] + b[4 + R];
-            const int g = a[G] + a[4 + G] + b[G] + b[4 + G];
-            const int bl = a[B] + a[4 + B] + b[B] + b[4 + B];
+        if (cw != width) {
+            luma0[width] = luma0[width - 1];
+            luma1[width] = luma1[width - 1];
+        }
+        const auto chroma = [&](int x, const std::uint8_t *a, const std::uint8_t *b, int next) {
+            const int r = a[R] + a[next + R] + b[R] + b[next + R];
+            const int g = a[G] + a[next + G] + b[G] + b[next + G];
+            const int bl = a[B] + a[next + B] + b[B] + b[next + B];
             cb[x] = static_cast<std::uint8_t>(
                 (kCbR * r + kCbG * g + kCbB * bl + (128 << 18) + (1 << 17)) >> 18);
             cr[x] = static_cast<std::uint8_t>(
                 (kCrR * r + kCrG * g + kCrB * bl + (128 << 18) + (1 << 17)) >> 18);
+        };
+        for (int x = 0; x < pairs; ++x) {
+            chroma(x, upper + 8 * x, lower + 8 * x, 4);
+        }
+        if (half != pairs) {
+            chroma(pairs, upper + 8 * pairs, lower + 8 * pairs, 0);
         }
     }
 }
 
 } // namespace
+
+void YuvPicture::prepare(int frameWidth, int frameHeight)
+{
+    width = frameWidth;
+    height = frameHeight;
+    codedWidth = frameWidth + (frameWidth & 1);
+    codedHeight = frameHeight + (frameHeight & 1);
+    // Kept storage is reused as is: every byte is written by the conversion.
+    luma.resize(static_cast<std::size_t>(codedWidth) * codedHeight);
+    chromaB.resize(static_cast<std::size_t>(codedWidth / 2) * (codedHeight / 2));
+    chromaR.resize(chromaB.size());
+}
+
+void YuvPicture::convertRows(const std::uint8_t *pixels,
+                             int stride,
+                             PixelLayout layout,
+                             int top,
+                             int rows)
+{
+    if (top < 0 || (top & 1) || rows <= 0 || top >= codedHeight) {
+        throw MediaError("rows outside the picture");
+    }
+    if (layout == PixelLayout::Bgra) {
+        toYuv420<2, 0>(pixels, stride, width, height, top, rows, *this);
+    } else {
+        toYuv420<0, 2>(pixels, stride, width, height, top, rows, *this);
+    }
+}
 
 YuvPicture YuvPicture::convert(const VideoFrame &frame)
 {
@@ -279,40 +328,9 @@ YuvPicture YuvPicture::convert(const VideoFrame &frame)
         || frame.bytes.size() < static_cast<std::size_t>(frame.stride) * frame.height) {
         throw MediaError("an empty frame");
     }
-    thread_local std::vector<std::uint8_t> padded;
     YuvPicture picture;
-    picture.width = frame.width;
-    picture.height = frame.height;
-    picture.codedWidth = frame.width + (frame.width & 1);
-    picture.codedHeight = frame.height + (frame.height & 1);
-    const int cw = picture.codedWidth;
-    const int ch = picture.codedHeight;
-    const std::uint8_t *pixels = frame.bytes.data();
-    int stride = frame.stride;
-    if (cw != frame.width || ch != frame.height) {
-        // Repeat the last column and row so the padding does not show as a dark edge.
-        stride = cw * 4;
-        padded.resize(static_cast<std::size_t>(stride) * ch);
-        for (int y = 0; y < ch; ++y) {
-            const std::uint8_t *src = frame.row(std::min(y, frame.height - 1));
-            std::uint8_t *dst = padded.data() + static_cast<std::size_t>(y) * stride;
-            std::memcpy(dst, src, static_cast<std::size_t>(frame.width) * 4);
-            if (cw != frame.width) {
-                std::memcpy(dst + static_cast<std::size_t>(frame.width) * 4,
-                            src + static_cast<std::size_t>(frame.width - 1) * 4,
-                            4);
-            }
-        }
-        pixels = padded.data();
-    }
-    picture.luma.resize(static_cast<std::size_t>(cw) * ch);
-    picture.chromaB.resize(static_cast<std::size_t>(cw / 2) * (ch / 2));
-    picture.chromaR.resize(picture.chromaB.size());
-    if (frame.layout == PixelLayout::Bgra) {
-        toYuv420<2, 0>(pixels, stride, cw, ch, picture);
-    } else {
-        toYuv420<0, 2>(pixels, stride, cw, ch, picture);
-    }
+    picture.prepare(frame.width, frame.height);
+    picture.convertRows(frame.bytes.data(), frame.stride, frame.layout, 0, picture.codedHeight);
     return picture;
 }
 

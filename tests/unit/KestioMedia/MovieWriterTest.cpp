@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kestio {
 namespace {
@@ -158,6 +160,64 @@ TEST(MovieWriter, RoundTripsFramesThroughTheDecoder)
         const VideoFrame &f = out.frameAt(copy.videoTracks[0].range.start + outputFrameTime(k));
         EXPECT_EQ(test::readFrameCode(f.bytes.data(), f.width, f.height, f.stride), k);
     }
+}
+
+// Every pixel its own colour, so a misplaced row, column or band shows.
+VideoFrame ramp(int width, int height)
+{
+    VideoFrame frame = VideoFrame::allocate(width, height, PixelLayout::Bgra);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t *p = frame.row(y) + 4 * x;
+            p[0] = static_cast<std::uint8_t>(x * 7 + y);
+            p[1] = static_cast<std::uint8_t>(y * 11 + x * 3);
+            p[2] = static_cast<std::uint8_t>((x ^ y) * 5);
+            p[3] = 255;
+        }
+    }
+    return frame;
+}
+
+TEST(YuvPicture, PadsOddSidesWithTheLastColumnAndRowInBandsAndReusedPlanes)
+{
+    for (const auto &[w, h] :
+         {std::pair{7, 5}, std::pair{8, 6}, std::pair{9, 4}, std::pair{6, 7}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const VideoFrame frame = ramp(w, h);
+        const YuvPicture whole = YuvPicture::convert(frame);
+        ASSERT_EQ(whole.codedWidth, w + (w & 1));
+        ASSERT_EQ(whole.codedHeight, h + (h & 1));
+        const int cw = whole.codedWidth;
+        const int ch = whole.codedHeight;
+        // The padding repeats the picture's edge: the same as converting the padded frame.
+        VideoFrame padded = VideoFrame::allocate(cw, ch, PixelLayout::Bgra);
+        for (int y = 0; y < ch; ++y) {
+            for (int x = 0; x < cw; ++x) {
+                std::memcpy(padded.row(y) + 4 * x,
+                            frame.row(std::min(y, h - 1)) + 4 * std::min(x, w - 1),
+                            4);
+            }
+        }
+        const YuvPicture reference = YuvPicture::convert(padded);
+        EXPECT_EQ(whole.luma, reference.luma);
+        EXPECT_EQ(whole.chromaB, reference.chromaB);
+        EXPECT_EQ(whole.chromaR, reference.chromaR);
+        // Two bands into planes that held a larger picture give the same bytes.
+        YuvPicture banded = YuvPicture::convert(ramp(32, 32));
+        banded.prepare(w, h);
+        banded.convertRows(frame.bytes.data(), frame.stride, frame.layout, 0, 2);
+        banded.convertRows(frame.bytes.data(), frame.stride, frame.layout, 2, ch - 2);
+        EXPECT_EQ(banded.luma, whole.luma);
+        EXPECT_EQ(banded.chromaB, whole.chromaB);
+        EXPECT_EQ(banded.chromaR, whole.chromaR);
+    }
+    YuvPicture picture;
+    picture.prepare(4, 4);
+    const VideoFrame small = ramp(4, 4);
+    EXPECT_THROW(picture.convertRows(small.bytes.data(), small.stride, small.layout, 1, 2),
+                 MediaError);
+    EXPECT_THROW(picture.convertRows(small.bytes.data(), small.stride, small.layout, 4, 2),
+                 MediaError);
 }
 
 } // namespace

@@ -44,6 +44,15 @@ struct CaptureStream::Engine
     bool running = false;
     bool first = true;
 
+    // A frame slot opens every interval and takes at most one frame. A slot that finds
+    // nothing new keeps looking a few times while the picture is moving: content drawn at
+    // the frame rate itself lands on either side of the slot's start, and a single look per
+    // slot would lose every frame that lands just after it.
+    bool slotTaken = false;
+    bool moving = false;
+
+    static constexpr auto recheck = std::chrono::milliseconds(4);
+
     static void tick(const std::weak_ptr<Engine> &weak)
     {
         const auto e = weak.lock();
@@ -56,24 +65,53 @@ struct CaptureStream::Engine
             e->next = now; // a late tick does not make up for lost ones
         }
         e->queue->postDelayed(e->next - now, [weak] { tick(weak); });
-        const bool changed = e->compositor->pollChanges();
-        if (e->compositor->broken()) {
-            e->running = false;
-            e->output->streamStopped(
-                e->stream,
+        e->slotTaken = false;
+        const bool wasMoving = e->moving;
+        e->moving = false;
+        e->look(weak, wasMoving);
+    }
+
+    static void lookAgain(const std::weak_ptr<Engine> &weak)
+    {
+        const auto e = weak.lock();
+        if (e && e->running && !e->slotTaken) {
+            e->look(weak, true);
+        }
+    }
+
+    void look(const std::weak_ptr<Engine> &weak, bool keepLooking)
+    {
+        const bool changed = compositor->pollChanges();
+        if (compositor->broken()) {
+            running = false;
+            output->streamStopped(
+                stream,
                 std::make_exception_ptr(CaptureFailure(CaptureFailureCase::SourceUnavailable)));
             return;
         }
-        if (!changed && !e->first) {
+        const auto retry = [&] {
+            if (std::chrono::steady_clock::now() + recheck < next) {
+                queue->postDelayed(recheck, [weak] { lookAgain(weak); });
+            }
+        };
+        if (!changed && !first) {
+            if (keepLooking) {
+                retry();
+            }
             return;
         }
-        auto grab = e->compositor->grab();
+        auto grab = compositor->grab();
         if (!grab) {
+            if (keepLooking) {
+                retry(); // every buffer still held: one is likely back within the slot
+            }
             return;
         }
-        e->first = false;
+        first = false;
+        slotTaken = true;
+        moving = true;
         CapturedFrame frame{std::move(grab->image), grab->displayTime, grab->capturedWindow};
-        e->output->streamFrame(e->stream, frame);
+        output->streamFrame(stream, frame);
     }
 };
 

@@ -94,6 +94,8 @@ public:
     std::string run(const std::vector<std::string> &args);
     // Waits until the window manager manages `window` (it is in _NET_CLIENT_LIST).
     bool waitManaged(std::uint32_t window, int timeoutMs = 5000);
+    // Waits until `window` and all its ancestors are mapped.
+    bool waitViewable(std::uint32_t window, int timeoutMs = 5000);
     // Activates `window` through the window manager (as a pager would) and waits until it
     // tops the stacking order; openbox puts new windows it does not focus below the focused one.
     bool raise(std::uint32_t window, int timeoutMs = 5000);

@@ -53,8 +53,13 @@ struct YuvPicture
     std::vector<std::uint8_t> chromaB; // codedWidth / 2 per row
     std::vector<std::uint8_t> chromaR;
 
-    // Thread-safe; keeps one converter per thread.
     static YuvPicture convert(const VideoFrame &frame);
+    // Sizes the planes for a frame, keeping their storage when it is large enough.
+    void prepare(int frameWidth, int frameHeight);
+    // Converts rows [top, top + rows) of the frame `prepare` was given, read from `pixels`
+    // (the whole frame, `stride` bytes a row); `top` is even. Bands may run on separate
+    // threads.
+    void convertRows(const std::uint8_t *pixels, int stride, PixelLayout layout, int top, int rows);
 };
 
 // Writes an MP4: H.264 High, yuv420p, BT.709 primaries, transfer and matrix, limited range,
