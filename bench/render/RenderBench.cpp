@@ -331,9 +331,8 @@ int exportOnce(int argc, char **argv)
     movie.effects = {movie.videoWidth,
                      movie.videoHeight,
                      PixelLayout::Rgba,
-                     [](const VideoFrame &f, Ticks) {
-                         return f;
-                     }};
+                     [](const VideoFrame &f, Ticks) { return f; },
+                     {}};
     movie.exportMovie(out, clarity, gifLength);
     return 0;
 }

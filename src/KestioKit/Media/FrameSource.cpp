@@ -48,8 +48,11 @@ VideoFrame rotated(const VideoFrame &in, int rotation)
 
 // The picture in 8-bit RGBA or BGRA, upright. `scale` is the caller's converter, kept
 // between calls.
-VideoFrame
-convertPicture(const AVFrame *frame, PixelLayout layout, int rotation, ffmpeg::Scale &scale)
+void convertPicture(const AVFrame *frame,
+                    PixelLayout layout,
+                    int rotation,
+                    ffmpeg::Scale &scale,
+                    VideoFrame &picture)
 {
     const AVPixelFormat target = layout == PixelLayout::Bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA;
     scale.reset(sws_getCachedContext(scale.release(),
@@ -76,11 +79,25 @@ convertPicture(const AVFrame *frame, PixelLayout layout, int rotation, ffmpeg::S
                              0,
                              1 << 16,
                              1 << 16);
-    VideoFrame picture = VideoFrame::allocate(frame->width, frame->height, layout);
+    // Storage of the same size is written over as it is: no zeroing, no fresh pages.
+    if (picture.width != frame->width || picture.height != frame->height || picture.layout != layout
+        || picture.stride != frame->width * 4) {
+        picture = VideoFrame::allocate(frame->width, frame->height, layout);
+    }
     std::uint8_t *planes[4] = {picture.bytes.data(), nullptr, nullptr, nullptr};
     int strides[4] = {picture.stride, 0, 0, 0};
     sws_scale(scale.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
-    return rotation == 0 ? picture : rotated(picture, rotation);
+    if (rotation != 0) {
+        picture = rotated(picture, rotation);
+    }
+}
+
+VideoFrame
+convertPicture(const AVFrame *frame, PixelLayout layout, int rotation, ffmpeg::Scale &scale)
+{
+    VideoFrame picture;
+    convertPicture(frame, layout, rotation, scale, picture);
+    return picture;
 }
 
 } // namespace
@@ -99,6 +116,16 @@ VideoFrame DecodedFrame::convert() const
     }
     thread_local ffmpeg::Scale scale;
     return convertPicture(m_data->frame.get(), m_data->layout, m_data->rotation, scale);
+}
+
+void DecodedFrame::convertInto(VideoFrame &picture) const
+{
+    if (!m_data) {
+        picture = {};
+        return;
+    }
+    thread_local ffmpeg::Scale scale;
+    convertPicture(m_data->frame.get(), m_data->layout, m_data->rotation, scale, picture);
 }
 
 struct FrameSource::Impl

@@ -23,17 +23,17 @@ VideoComposition compositorFrames(std::shared_ptr<const MovieFrames> frames, int
     effects.renderWidth = width;
     effects.renderHeight = height;
     effects.layout = PixelLayout::Bgra;
-    effects.compose = [frames = std::move(frames), width, height](const VideoFrame &source,
-                                                                  Ticks outputTime) {
+    effects.composeImage = [frames = std::move(frames), width, height](const VideoFrame &source,
+                                                                       Ticks outputTime) {
         const QImage in(source.bytes.data(),
                         source.width,
                         source.height,
                         source.stride,
                         QImage::Format_RGB32);
         QImage out = frames->frame(in, secondsFromTicks(outputTime), QSize(width, height));
-        // The composed canvas is opaque, where premultiplied pixels are already RGB32 ones:
-        // copied as they are on the worker. convertToFormat would hand the rows to Qt's own
-        // thread pool and wait for it.
+        // The composed canvas is opaque, where premultiplied pixels are already RGB32 ones
+        // and are used as they are. convertToFormat would hand the rows to Qt's own thread
+        // pool and wait for it.
         bool opaque = out.format() == QImage::Format_ARGB32_Premultiplied;
         const int outWidth = out.width();
         for (int y = 0; opaque && y < out.height(); ++y) {
@@ -48,6 +48,11 @@ VideoComposition compositorFrames(std::shared_ptr<const MovieFrames> frames, int
             && out.format() != QImage::Format_ARGB32) {
             out = out.convertToFormat(QImage::Format_RGB32);
         }
+        return out;
+    };
+    effects.compose = [composeImage = effects.composeImage, width, height](const VideoFrame &source,
+                                                                           Ticks outputTime) {
+        const QImage out = composeImage(source, outputTime);
         VideoFrame frame = VideoFrame::allocate(width, height, PixelLayout::Bgra);
         const int rows = std::min(height, out.height());
         const auto rowBytes = static_cast<std::size_t>(std::min(width, out.width())) * 4;

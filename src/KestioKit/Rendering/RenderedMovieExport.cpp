@@ -22,14 +22,52 @@
 #include <chrono>
 #include <future>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <stop_token>
 #include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
 namespace kestio {
+
+namespace {
+
+// Encoder pictures handed out to the compose workers and taken back when the last holder
+// lets go.
+class PicturePool : public std::enable_shared_from_this<PicturePool>
+{
+public:
+    std::shared_ptr<YuvPicture> take()
+    {
+        YuvPicture kept;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_free.empty()) {
+                kept = std::move(m_free.back());
+                m_free.pop_back();
+            }
+        }
+        std::weak_ptr<PicturePool> home = weak_from_this();
+        return std::shared_ptr<YuvPicture>(new YuvPicture(std::move(kept)),
+                                           [home](YuvPicture *picture) {
+                                               if (const auto pool = home.lock()) {
+                                                   std::lock_guard lock(pool->m_mutex);
+                                                   pool->m_free.push_back(std::move(*picture));
+                                               }
+                                               delete picture;
+                                           });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<YuvPicture> m_free;
+};
+
+} // namespace
 
 namespace {
 
@@ -256,7 +294,10 @@ void RenderedMovie::exportMP4(const std::filesystem::path &path,
                 audioWritten = end;
             }
         };
-        FramePipeline::runWith<DecodedFrame, YuvPicture>(
+        // Pictures the encoder is done with go back to the workers: a 1080p export would
+        // otherwise fault in and zero some 11 MB of fresh pages per frame.
+        auto pictures = std::make_shared<PicturePool>();
+        FramePipeline::runWith<DecodedFrame, std::shared_ptr<YuvPicture>>(
             frameCount,
             [&](std::int64_t k) {
                 std::optional<DecodedFrame> frame = source.decodedOutputFrame(outputFrameTime(k));
@@ -268,11 +309,33 @@ void RenderedMovie::exportMP4(const std::filesystem::path &path,
             [&](std::int64_t k, DecodedFrame frame) {
                 // Both conversions run on the workers: the decoding thread only decodes and
                 // the encoder thread only feeds x264.
-                return YuvPicture::convert(c.compose(frame.convert(), outputFrameTime(k)));
+                thread_local VideoFrame decoded;
+                frame.convertInto(decoded);
+                std::shared_ptr<YuvPicture> picture = pictures->take();
+                if (c.composeImage) {
+                    const QImage composed = c.composeImage(decoded, outputFrameTime(k));
+                    if (composed.width() == c.renderWidth && composed.height() == c.renderHeight) {
+                        picture->prepare(composed.width(), composed.height());
+                        picture->convertRows(composed.constBits(),
+                                             static_cast<int>(composed.bytesPerLine()),
+                                             PixelLayout::Bgra,
+                                             0,
+                                             picture->codedHeight);
+                        return picture;
+                    }
+                }
+                const VideoFrame composed = c.compose(decoded, outputFrameTime(k));
+                picture->prepare(composed.width, composed.height);
+                picture->convertRows(composed.bytes.data(),
+                                     composed.stride,
+                                     composed.layout,
+                                     0,
+                                     picture->codedHeight);
+                return picture;
             },
-            [&](std::int64_t k, const YuvPicture &frame) {
+            [&](std::int64_t k, const std::shared_ptr<YuvPicture> &frame) {
                 check(checkpoint);
-                writer.writeVideo(frame);
+                writer.writeVideo(*frame);
                 writeAudioUpTo((k + 1) * samplesPerFrame, false);
                 if (progress) {
                     progress(static_cast<double>(k + 1) / static_cast<double>(frameCount + 1));

@@ -62,9 +62,11 @@ MovieComposition wholeMovie(const std::filesystem::path &path)
 
 VideoComposition copying(int width, int height)
 {
-    return {width, height, PixelLayout::Rgba, [](const VideoFrame &source, Ticks) {
-                return source;
-            }};
+    return {width,
+            height,
+            PixelLayout::Rgba,
+            [](const VideoFrame &source, Ticks) { return source; },
+            {}};
 }
 
 // One image of a GIF as stored, and the picture a viewer shows after it.
@@ -121,7 +123,10 @@ using Painter = std::function<std::array<int, 3>(int x, int y, int frame)>;
 // A composition that ignores the source and paints each GIF frame (15 per second).
 VideoComposition painting(int width, int height, Painter paint)
 {
-    return {width, height, PixelLayout::Rgba, [=](const VideoFrame &, Ticks time) {
+    return {width,
+            height,
+            PixelLayout::Rgba,
+            [=](const VideoFrame &, Ticks time) {
                 const int frame = static_cast<int>(time / (kTicksPerSecond / 15));
                 VideoFrame out = VideoFrame::allocate(width, height, PixelLayout::Rgba);
                 for (int y = 0; y < height; ++y) {
@@ -135,7 +140,8 @@ VideoComposition painting(int width, int height, Painter paint)
                     }
                 }
                 return out;
-            }};
+            },
+            {}};
 }
 
 // A window-like still picture: a light page, a dark bar, a soft gradient and some "text".

@@ -73,9 +73,8 @@ RenderedMovie movieOf(const std::filesystem::path &source,
     movie.effects = {movie.videoWidth,
                      movie.videoHeight,
                      PixelLayout::Rgba,
-                     [](const VideoFrame &frame, Ticks) {
-                         return frame;
-                     }};
+                     [](const VideoFrame &frame, Ticks) { return frame; },
+                     {}};
     return movie;
 }
 

@@ -19,6 +19,8 @@ public:
     // The picture as FrameSource::frameAt would give it (upright, in the source's layout);
     // thread-safe, with one converter per thread.
     VideoFrame convert() const;
+    // The same into `picture`, whose storage is reused when it has the size.
+    void convertInto(VideoFrame &picture) const;
 
 private:
     friend class FrameSource;

@@ -3,6 +3,8 @@
 #include <KestioMedia/MediaTime.h>
 #include <KestioMedia/VideoFrame.h>
 
+#include <QImage>
+
 #include <functional>
 
 namespace kestio {
@@ -13,11 +15,15 @@ namespace kestio {
 struct VideoComposition
 {
     using Compose = std::function<VideoFrame(const VideoFrame &source, Ticks outputTime)>;
+    // The composed picture as an opaque image (BGRA in memory), which may share the
+    // source's pixels; saves the copy into a frame where the caller converts it at once.
+    using ComposeImage = std::function<QImage(const VideoFrame &source, Ticks outputTime)>;
 
     int renderWidth = 0;
     int renderHeight = 0;
     PixelLayout layout = PixelLayout::Rgba;
     Compose compose;
+    ComposeImage composeImage; // optional
 };
 
 // Called between the steps of a long operation; whatever it throws (the caller's
