@@ -2,6 +2,7 @@
 
 #include "KestioRendering/ComposeThreads.h"
 #include "KestioRendering/MovieError.h"
+#include "KestioRendering/RecycledPool.h"
 
 #include <KestioFiles/FileOperations.h>
 #include <KestioMedia/FramePipeline.h>
@@ -554,8 +555,12 @@ void AnimatedGIF::write(const MovieComposition &asset,
         }
         return *frame;
     };
+    // Decoded frames go back for the next one: at 4K each is 33 MB of fresh pages otherwise.
+    const auto decodedFrames = RecycledPool<VideoFrame>::make();
     auto draw = [&](const DecodedFrame &frame, Ticks time) {
-        VideoFrame drawn = composition.compose(frame.convert(), time);
+        const std::shared_ptr<VideoFrame> decoded = decodedFrames->take();
+        frame.convertInto(*decoded);
+        VideoFrame drawn = composition.compose(*decoded, time);
         if (drawn.width != composition.renderWidth || drawn.height != composition.renderHeight) {
             throw MovieError::cannotExportGif();
         }

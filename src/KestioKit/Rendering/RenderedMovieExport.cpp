@@ -2,6 +2,7 @@
 #include "KestioRendering/ComposeThreads.h"
 #include "KestioRendering/MovieError.h"
 #include "KestioRendering/ProjectOutput.h"
+#include "KestioRendering/RecycledPool.h"
 #include "KestioRendering/RenderedMovie.h"
 
 #include <KestioDomain/Uuid.h>
@@ -23,7 +24,6 @@
 #include <future>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -33,41 +33,6 @@
 #include <unistd.h>
 
 namespace kestio {
-
-namespace {
-
-// Encoder pictures handed out to the compose workers and taken back when the last holder
-// lets go.
-class PicturePool : public std::enable_shared_from_this<PicturePool>
-{
-public:
-    std::shared_ptr<YuvPicture> take()
-    {
-        YuvPicture kept;
-        {
-            std::lock_guard lock(m_mutex);
-            if (!m_free.empty()) {
-                kept = std::move(m_free.back());
-                m_free.pop_back();
-            }
-        }
-        std::weak_ptr<PicturePool> home = weak_from_this();
-        return std::shared_ptr<YuvPicture>(new YuvPicture(std::move(kept)),
-                                           [home](YuvPicture *picture) {
-                                               if (const auto pool = home.lock()) {
-                                                   std::lock_guard lock(pool->m_mutex);
-                                                   pool->m_free.push_back(std::move(*picture));
-                                               }
-                                               delete picture;
-                                           });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<YuvPicture> m_free;
-};
-
-} // namespace
 
 namespace {
 
@@ -294,9 +259,10 @@ void RenderedMovie::exportMP4(const std::filesystem::path &path,
                 audioWritten = end;
             }
         };
-        // Pictures the encoder is done with go back to the workers: a 1080p export would
-        // otherwise fault in and zero some 11 MB of fresh pages per frame.
-        auto pictures = std::make_shared<PicturePool>();
+        // Decoded frames and pictures the encoder is done with go back to the workers: a
+        // 1080p export would otherwise fault in and zero some 11 MB of fresh pages per frame.
+        const auto decodedFrames = RecycledPool<VideoFrame>::make();
+        const auto pictures = RecycledPool<YuvPicture>::make();
         FramePipeline::runWith<DecodedFrame, std::shared_ptr<YuvPicture>>(
             frameCount,
             [&](std::int64_t k) {
@@ -309,11 +275,11 @@ void RenderedMovie::exportMP4(const std::filesystem::path &path,
             [&](std::int64_t k, DecodedFrame frame) {
                 // Both conversions run on the workers: the decoding thread only decodes and
                 // the encoder thread only feeds x264.
-                thread_local VideoFrame decoded;
-                frame.convertInto(decoded);
+                const std::shared_ptr<VideoFrame> decoded = decodedFrames->take();
+                frame.convertInto(*decoded);
                 std::shared_ptr<YuvPicture> picture = pictures->take();
                 if (c.composeImage) {
-                    const QImage composed = c.composeImage(decoded, outputFrameTime(k));
+                    const QImage composed = c.composeImage(*decoded, outputFrameTime(k));
                     if (composed.width() == c.renderWidth && composed.height() == c.renderHeight) {
                         picture->prepare(composed.width(), composed.height());
                         picture->convertRows(composed.constBits(),
@@ -324,7 +290,7 @@ void RenderedMovie::exportMP4(const std::filesystem::path &path,
                         return picture;
                     }
                 }
-                const VideoFrame composed = c.compose(decoded, outputFrameTime(k));
+                const VideoFrame composed = c.compose(*decoded, outputFrameTime(k));
                 picture->prepare(composed.width, composed.height);
                 picture->convertRows(composed.bytes.data(),
                                      composed.stride,

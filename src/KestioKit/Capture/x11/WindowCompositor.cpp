@@ -118,6 +118,7 @@ struct WindowCompositor::Impl
     xcb_pixmap_t canvas = XCB_NONE;
     xcb_render_picture_t canvasPicture = XCB_NONE;
     xcb_damage_damage_t rootDamage = XCB_NONE;
+    bool redirected = false;
     xcb_atom_t rootPixmapAtom = XCB_NONE;
     std::shared_ptr<Pool> pool = std::make_shared<Pool>();
     std::size_t bufferBytes = 0;
@@ -199,7 +200,6 @@ struct WindowCompositor::Impl
         }
         readFormats();
 
-        xcb_composite_redirect_subwindows(c, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
         const std::uint32_t mask =
             XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
@@ -736,6 +736,13 @@ struct WindowCompositor::Impl
             depthWanted = 24;
             drawn.clear();
         } else {
+            if (!redirected) {
+                // Only composing needs the windows' own pixmaps. Redirecting costs the
+                // server a copy of everything drawn, so a display recording that never
+                // composes never asks for it.
+                xcb_composite_redirect_subwindows(c, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+                redirected = true;
+            }
             const auto draws = plan(grab.capturedWindow);
             if (!draws) {
                 buffer->busy.store(false);
