@@ -180,8 +180,12 @@ VideoFrame ramp(int width, int height)
 
 TEST(YuvPicture, PadsOddSidesWithTheLastColumnAndRowInBandsAndReusedPlanes)
 {
-    for (const auto &[w, h] :
-         {std::pair{7, 5}, std::pair{8, 6}, std::pair{9, 4}, std::pair{6, 7}}) {
+    for (const auto &[w, h] : {std::pair{7, 5},
+                               std::pair{8, 6},
+                               std::pair{9, 4},
+                               std::pair{6, 7},
+                               std::pair{37, 5},
+                               std::pair{64, 4}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         const VideoFrame frame = ramp(w, h);
         const YuvPicture whole = YuvPicture::convert(frame);
@@ -199,6 +203,36 @@ TEST(YuvPicture, PadsOddSidesWithTheLastColumnAndRowInBandsAndReusedPlanes)
             }
         }
         const YuvPicture reference = YuvPicture::convert(padded);
+        // BT.709 limited range in 16- and 18-bit fixed point, rounded: Y of each pixel,
+        // Cb and Cr of each 2 × 2 block's sums.
+        for (int y = 0; y < ch; ++y) {
+            for (int x = 0; x < cw; ++x) {
+                const std::uint8_t *p = padded.row(y) + 4 * x;
+                const int luma =
+                    (11966 * p[2] + 40254 * p[1] + 4064 * p[0] + (16 << 16) + (1 << 15)) >> 16;
+                ASSERT_EQ(whole.luma[static_cast<std::size_t>(y * cw + x)], luma) << x << "," << y;
+            }
+        }
+        for (int y = 0; y < ch; y += 2) {
+            for (int x = 0; x < cw; x += 2) {
+                int sum[3] = {};
+                for (int k = 0; k < 4; ++k) {
+                    const std::uint8_t *p = padded.row(y + k / 2) + 4 * (x + k % 2);
+                    for (int c = 0; c < 3; ++c) {
+                        sum[c] += p[c];
+                    }
+                }
+                const int cb =
+                    (-6596 * sum[2] - 22189 * sum[1] + 28784 * sum[0] + (128 << 18) + (1 << 17))
+                    >> 18;
+                const int cr =
+                    (28784 * sum[2] - 26145 * sum[1] - 2639 * sum[0] + (128 << 18) + (1 << 17))
+                    >> 18;
+                const auto at = static_cast<std::size_t>((y / 2) * (cw / 2) + x / 2);
+                ASSERT_EQ(whole.chromaB[at], cb) << x << "," << y;
+                ASSERT_EQ(whole.chromaR[at], cr) << x << "," << y;
+            }
+        }
         EXPECT_EQ(whole.luma, reference.luma);
         EXPECT_EQ(whole.chromaB, reference.chromaB);
         EXPECT_EQ(whole.chromaR, reference.chromaR);
