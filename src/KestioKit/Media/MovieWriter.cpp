@@ -241,13 +241,13 @@ constexpr int kCrB = -2639;
 // Rows [top, top + rows) of a picture `width` × `height`; `top` is even. Odd sides are
 // padded by repeating the last column or row, so the padding does not show as a dark edge.
 template<int R, int B>
-void toYuv420(const std::uint8_t *pixels,
-              int stride,
-              int width,
-              int height,
-              int top,
-              int rows,
-              YuvPicture &out)
+inline void toYuv420(const std::uint8_t *pixels,
+                     int stride,
+                     int width,
+                     int height,
+                     int top,
+                     int rows,
+                     YuvPicture &out)
 {
     constexpr int G = 1;
     const int cw = out.codedWidth;
@@ -284,12 +284,50 @@ void toYuv420(const std::uint8_t *pixels,
                 (kCrR * r + kCrG * g + kCrB * bl + (128 << 18) + (1 << 17)) >> 18);
         };
         for (int x = 0; x < pairs; ++x) {
-            chroma(x, upper + 8 * x, lower + 8 * x, 4);
+            // Written out rather than through `chroma` so the loop vectorizes.
+            const std::uint8_t *a = upper + 8 * x;
+            const std::uint8_t *b = lower + 8 * x;
+            const int r = a[R] + a[4 + R] + b[R] + b[4 + R];
+            const int g = a[G] + a[4 + G] + b[G] + b[4 + G];
+            const int bl = a[B] + a[4 + B] + b[B] + b[4 + B];
+            cb[x] = static_cast<std::uint8_t>(
+                (kCbR * r + kCbG * g + kCbB * bl + (128 << 18) + (1 << 17)) >> 18);
+            cr[x] = static_cast<std::uint8_t>(
+                (kCrR * r + kCrG * g + kCrB * bl + (128 << 18) + (1 << 17)) >> 18);
         }
         if (half != pairs) {
             chroma(pairs, upper + 8 * pairs, lower + 8 * pairs, 0);
         }
     }
+}
+
+// The loops vectorize twice as wide with AVX2; the machine picks its copy at load time.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define KESTIO_WIDER_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define KESTIO_WIDER_VECTORS
+#endif
+
+KESTIO_WIDER_VECTORS void bgraToYuv420(const std::uint8_t *pixels,
+                                       int stride,
+                                       int width,
+                                       int height,
+                                       int top,
+                                       int rows,
+                                       YuvPicture &out)
+{
+    toYuv420<2, 0>(pixels, stride, width, height, top, rows, out);
+}
+
+KESTIO_WIDER_VECTORS void rgbaToYuv420(const std::uint8_t *pixels,
+                                       int stride,
+                                       int width,
+                                       int height,
+                                       int top,
+                                       int rows,
+                                       YuvPicture &out)
+{
+    toYuv420<0, 2>(pixels, stride, width, height, top, rows, out);
 }
 
 } // namespace
@@ -316,9 +354,9 @@ void YuvPicture::convertRows(const std::uint8_t *pixels,
         throw MediaError("rows outside the picture");
     }
     if (layout == PixelLayout::Bgra) {
-        toYuv420<2, 0>(pixels, stride, width, height, top, rows, *this);
+        bgraToYuv420(pixels, stride, width, height, top, rows, *this);
     } else {
-        toYuv420<0, 2>(pixels, stride, width, height, top, rows, *this);
+        rgbaToYuv420(pixels, stride, width, height, top, rows, *this);
     }
 }
 
