@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,8 +46,9 @@ inline double medianMicros(int runs, const std::function<void()> &work)
 }
 
 // Runs a program found on PATH with its input and output on /dev/null; returns its exit
-// code, or -1 when it could not start or did not exit normally.
-inline int runQuietly(const std::vector<std::string> &arguments)
+// code, or -1 when it could not start or did not exit normally. `cpu`, when given, gets the
+// child's user and system seconds.
+inline int runQuietly(const std::vector<std::string> &arguments, double *cpu = nullptr)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -65,7 +67,12 @@ inline int runQuietly(const std::vector<std::string> &arguments)
         return -1;
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (cpu != nullptr) {
+        *cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+               + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -356,6 +356,10 @@ std::vector<std::string> kestioExport(const std::filesystem::path &source,
             std::to_string(gifSeconds)};
 }
 
+// Kestio's own x264 settings, which every ffmpeg side of the comparison uses.
+const std::vector<std::string>
+    kestioX264{"-c:v", "libx264", "-crf", "18", "-preset", "medium", "-profile:v", "high"};
+
 // The ffmpeg chain of a comparable composition: scaled into a padded canvas, a moving
 // pointer, a caption bar; x264 and AAC at Kestio's settings.
 std::vector<std::string> ffmpegExport(const std::filesystem::path &source,
@@ -373,43 +377,31 @@ std::vector<std::string> ffmpegExport(const std::filesystem::path &source,
         + "+300*sin(t/3)':y='" + std::to_string(height / 2) + "+200*cos(t/4)':shortest=1,drawbox=x="
         + std::to_string(width / 3) + ":y=" + std::to_string(height * 7 / 8)
         + ":w=" + std::to_string(width / 3) + ":h=60:color=black@0.6:t=fill[v]";
-    return {"ffmpeg",
-            "-nostdin",
-            "-y",
-            "-i",
-            source.string(),
-            "-f",
-            "lavfi",
-            "-i",
-            "color=white:s=32x32:r=30",
-            "-f",
-            "lavfi",
-            "-i",
-            "sine=frequency=880:sample_rate=48000",
-            "-filter_complex",
-            filter,
-            "-map",
-            "[v]",
-            "-map",
-            "2:a",
-            "-shortest",
-            "-c:v",
-            "libx264",
-            "-crf",
-            "18",
-            "-preset",
-            "medium",
-            "-profile:v",
-            "high",
-            "-pix_fmt",
-            "yuv420p",
-            "-c:a",
-            "aac",
-            "-b:a",
-            "192k",
-            "-movflags",
-            "+faststart",
-            out.string()};
+    std::vector<std::string> args{"ffmpeg",
+                                  "-nostdin",
+                                  "-y",
+                                  "-i",
+                                  source.string(),
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  "color=white:s=32x32:r=30",
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  "sine=frequency=880:sample_rate=48000",
+                                  "-filter_complex",
+                                  filter,
+                                  "-map",
+                                  "[v]",
+                                  "-map",
+                                  "2:a",
+                                  "-shortest"};
+    args.insert(args.end(), kestioX264.begin(), kestioX264.end());
+    args.insert(args.end(),
+                {"-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart"});
+    args.push_back(out.string());
+    return args;
 }
 
 std::vector<std::string>
@@ -452,28 +444,22 @@ double encoderFloor(const std::filesystem::path &movie, const std::filesystem::p
                                  "yuv420p",
                                  fifo.string()},
                                 &decoderErrors);
-    const Usage encoded = run({"ffmpeg",
-                               "-nostdin",
-                               "-y",
-                               "-f",
-                               "rawvideo",
-                               "-pix_fmt",
-                               "yuv420p",
-                               "-s",
-                               std::to_string(w) + "x" + std::to_string(h),
-                               "-r",
-                               "30",
-                               "-i",
-                               fifo.string(),
-                               "-c:v",
-                               "libx264",
-                               "-crf",
-                               "18",
-                               "-preset",
-                               "medium",
-                               "-profile:v",
-                               "high",
-                               (dir / "floor.mp4").string()});
+    std::vector<std::string> encoder{"ffmpeg",
+                                     "-nostdin",
+                                     "-y",
+                                     "-f",
+                                     "rawvideo",
+                                     "-pix_fmt",
+                                     "yuv420p",
+                                     "-s",
+                                     std::to_string(w) + "x" + std::to_string(h),
+                                     "-r",
+                                     "30",
+                                     "-i",
+                                     fifo.string()};
+    encoder.insert(encoder.end(), kestioX264.begin(), kestioX264.end());
+    encoder.push_back((dir / "floor.mp4").string());
+    const Usage encoded = run(encoder);
     if (decoder > 0) {
         finish(decoder, decoderErrors, start);
     }
@@ -614,23 +600,11 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     }
     {
+        std::vector<std::string> plain{"ffmpeg", "-nostdin", "-y", "-i", page.string()};
+        plain.insert(plain.end(), kestioX264.begin(), kestioX264.end());
+        plain.insert(plain.end(), {"-movflags", "+faststart", (dir / "ffmpeg-plain.mp4").string()});
         const Paired p = paired(kestioExport(page, pageLog, dir / "plain.mp4", false),
-                                {"ffmpeg",
-                                 "-nostdin",
-                                 "-y",
-                                 "-i",
-                                 page.string(),
-                                 "-c:v",
-                                 "libx264",
-                                 "-crf",
-                                 "18",
-                                 "-preset",
-                                 "medium",
-                                 "-profile:v",
-                                 "high",
-                                 "-movflags",
-                                 "+faststart",
-                                 (dir / "ffmpeg-plain.mp4").string()},
+                                plain,
                                 repeats,
                                 "mp4 pass-through");
         const double s = ssimOf(dir / "plain.mp4", page, pageSeconds, true);

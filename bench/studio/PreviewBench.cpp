@@ -11,6 +11,8 @@
 //
 //   kestio-bench-preview [seconds]
 
+#include "BenchSupport.h"
+
 #include <KestioDomain/DemoTake.h>
 #include <KestioDomain/EditDecisions.h>
 #include <KestioDomain/EditTimeline.h>
@@ -34,13 +36,8 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -56,34 +53,6 @@ double cpuSeconds(const rusage &usage)
 {
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
            + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Runs a program quietly; returns its exit code and sets `cpu` to the child's CPU seconds.
-int run(const std::vector<std::string> &arguments, double *cpu = nullptr)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char *> argv;
-    for (const auto &a : arguments) {
-        argv.push_back(const_cast<char *>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    if (cpu != nullptr) {
-        *cpu = cpuSeconds(usage);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 long residentKilobytes()
@@ -164,28 +133,28 @@ int main(int argc, char **argv)
     std::filesystem::create_directories(dir);
     const auto source = dir / "source.mp4";
     const std::string length = std::to_string(duration);
-    if (run({"ffmpeg",
-             "-nostdin",
-             "-y",
-             "-f",
-             "lavfi",
-             "-i",
-             "testsrc2=s=1920x1080:r=30:d=" + length,
-             "-f",
-             "lavfi",
-             "-i",
-             "sine=frequency=440:sample_rate=48000:duration=" + length,
-             "-c:v",
-             "libx264",
-             "-preset",
-             "veryfast",
-             "-crf",
-             "20",
-             "-pix_fmt",
-             "yuv420p",
-             "-c:a",
-             "aac",
-             source.string()})
+    if (kestio::bench::runQuietly({"ffmpeg",
+                                   "-nostdin",
+                                   "-y",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "testsrc2=s=1920x1080:r=30:d=" + length,
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "sine=frequency=440:sample_rate=48000:duration=" + length,
+                                   "-c:v",
+                                   "libx264",
+                                   "-preset",
+                                   "veryfast",
+                                   "-crf",
+                                   "20",
+                                   "-pix_fmt",
+                                   "yuv420p",
+                                   "-c:a",
+                                   "aac",
+                                   source.string()})
         != 0) {
         std::fprintf(stderr, "cannot make the source movie\n");
         return 1;
@@ -216,19 +185,19 @@ int main(int argc, char **argv)
     std::vector<double> ffmpegSeeks;
     for (const int k : frames) {
         const auto start = Clock::now();
-        run({"ffmpeg",
-             "-nostdin",
-             "-v",
-             "error",
-             "-ss",
-             std::to_string(k / 30.0),
-             "-i",
-             source.string(),
-             "-frames:v",
-             "1",
-             "-f",
-             "null",
-             "-"});
+        kestio::bench::runQuietly({"ffmpeg",
+                                   "-nostdin",
+                                   "-v",
+                                   "error",
+                                   "-ss",
+                                   std::to_string(k / 30.0),
+                                   "-i",
+                                   source.string(),
+                                   "-frames:v",
+                                   "1",
+                                   "-f",
+                                   "null",
+                                   "-"});
         ffmpegSeeks.push_back(seconds(Clock::now() - start));
     }
     const double kestioSeek = median(kestioSeeks);
@@ -262,17 +231,17 @@ int main(int argc, char **argv)
     const auto exported = dir / "export.mp4";
     movie.exportMovie(exported, ExportClarity::Original, GIFPreviewDuration::Five);
     double ffmpegCpu = 0;
-    run({"ffmpeg",
-         "-nostdin",
-         "-re",
-         "-i",
-         exported.string(),
-         "-t",
-         std::to_string(playSeconds),
-         "-f",
-         "null",
-         "-"},
-        &ffmpegCpu);
+    kestio::bench::runQuietly({"ffmpeg",
+                               "-nostdin",
+                               "-re",
+                               "-i",
+                               exported.string(),
+                               "-t",
+                               std::to_string(playSeconds),
+                               "-f",
+                               "null",
+                               "-"},
+                              &ffmpegCpu);
     std::printf("playback %.0f s: %lld frames, %lld late (%.2f %%, goal <= 1 %%); CPU kestio "
                 "%.2f s, ffmpeg -re %.2f s, ratio %.2f\n",
                 playSeconds,
@@ -306,7 +275,8 @@ int main(int argc, char **argv)
     for (const int minutes : {1, 10, 60}) {
         const auto tone = dir / ("tone-" + std::to_string(minutes) + ".m4a");
         const std::string toneLength = std::to_string(minutes * 60);
-        if (run({"ffmpeg",
+        if (kestio::bench::runQuietly(
+                {"ffmpeg",
                  "-nostdin",
                  "-y",
                  "-f",

@@ -7,6 +7,7 @@
 #include <KestioApplication/RecordingSessionError.h>
 #include <KestioApplication/SharedTask.h>
 #include <KestioControl/ControlFailure.h>
+#include <KestioDomain/ExportOptions.h>
 #include <KestioDomain/Json.h>
 #include <KestioDomain/ProjectCommandError.h>
 #include <KestioDomain/Uuid.h>
@@ -79,13 +80,8 @@ std::optional<std::int64_t> integerText(const std::string &text)
 GIFPreviewDuration gifDuration(const std::string *text)
 {
     const std::optional<std::int64_t> seconds = text ? integerText(*text) : std::nullopt;
-    if (seconds == 15) {
-        return GIFPreviewDuration::Fifteen;
-    }
-    if (seconds == 10) {
-        return GIFPreviewDuration::Ten;
-    }
-    return GIFPreviewDuration::Five;
+    return (seconds ? gifPreviewDurationFromRawValue(*seconds) : std::nullopt)
+        .value_or(GIFPreviewDuration::Five);
 }
 
 std::optional<std::filesystem::path> pathOf(const std::string *text)

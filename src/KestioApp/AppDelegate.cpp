@@ -203,11 +203,6 @@ void AppDelegate::build()
     });
 }
 
-StudioModel *AppDelegate::studio() const
-{
-    return m_studio.data();
-}
-
 void AppDelegate::reopen()
 {
     if (m_studio) {

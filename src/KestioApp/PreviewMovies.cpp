@@ -65,8 +65,6 @@ public:
         m_ends.erase(observer);
     }
 
-    MoviePlayer &player() { return m_player; }
-
 private:
     MoviePlayer m_player;
     std::map<Observer, std::unique_ptr<QTimer>> m_ticks;

@@ -113,11 +113,7 @@ bool StudioModel::goesOn(const StudioAlert &alert, QuitOrigin origin)
 
 void StudioModel::reopenStudioLater()
 {
-    QTimer::singleShot(0, this, [this] {
-        if (m_reopenStudio) {
-            m_reopenStudio();
-        }
-    });
+    QTimer::singleShot(0, this, [this] { reopenStudio(); });
 }
 
 } // namespace kestio

@@ -368,9 +368,7 @@ QCoro::Task<void> StudioModel::stopFromMenu()
 void StudioModel::showStudio()
 {
     m_shell->unhideStudio();
-    if (m_reopenStudio) {
-        m_reopenStudio();
-    }
+    reopenStudio();
     m_shell->activateStudio();
 }
 

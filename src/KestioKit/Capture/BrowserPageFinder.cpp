@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <chrono>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -364,12 +365,17 @@ std::shared_ptr<BrowserViewport> BrowserViewport::make(const x11::WindowInfo &wi
     // A browser may report the client window (its shadow margins included) where the
     // captured frame leaves them out.
     const std::array candidates{window.frame, window.client, window.outer};
+    std::vector<atspi::ObjectRef> live;
+    std::copy_if(children->begin(),
+                 children->end(),
+                 std::back_inserter(live),
+                 [](const atspi::ObjectRef &child) { return !child.isNull(); });
+    // One round trip for every child's role.
+    const auto roles = client->rawRoles(live);
     std::vector<atspi::ObjectRef> matches;
-    for (const atspi::ObjectRef &child : *children) {
-        if (child.isNull()) {
-            continue;
-        }
-        const auto role = client->rawRole(child);
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        const atspi::ObjectRef &child = live[i];
+        const auto &role = roles[i];
         if (!role || (*role != kRoleFrame && *role != kRoleWindow && *role != kRoleDialog)) {
             continue;
         }

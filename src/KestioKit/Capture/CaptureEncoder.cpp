@@ -1,7 +1,6 @@
 #include "CaptureEncoder.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace kestio {
@@ -72,7 +71,6 @@ void CaptureEncoder::convertLoop()
         }
         auto [image, pts] = std::move(*m_input);
         m_input.reset();
-        m_converting = true;
         std::optional<YuvPicture> picture;
         if (!m_spare.empty()) {
             picture.emplace(std::move(m_spare.back()));
@@ -98,7 +96,6 @@ void CaptureEncoder::convertLoop()
         image = QImage(); // gives the capture buffer back before the encoder is free
         lock.lock();
         m_wake.wait(lock, [&] { return !m_converted || m_abandoned; });
-        m_converting = false;
         if (failure && !m_failure) {
             m_failure = failure;
         }

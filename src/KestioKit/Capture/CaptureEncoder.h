@@ -55,7 +55,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::optional<std::pair<QImage, std::int64_t>> m_input;
-    bool m_converting = false;
     std::optional<std::pair<YuvPicture, std::int64_t>> m_converted;
     std::vector<YuvPicture> m_spare; // planes the encoder is done with, for the converter
     bool m_closing = false;

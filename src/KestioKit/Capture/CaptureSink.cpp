@@ -127,9 +127,7 @@ struct CaptureSink::State : std::enable_shared_from_this<CaptureSink::State>
         if (state && state->sourceExists) {
             return state;
         }
-        if (!sealed) {
-            sourceMissing();
-        }
+        sourceMissing();
         return std::nullopt;
     }
 
@@ -158,7 +156,7 @@ struct CaptureSink::State : std::enable_shared_from_this<CaptureSink::State>
             pts = std::max(pts, lastPts + 1);
         }
         pts = std::max<std::int64_t>(pts, 0);
-        if (sealed || !encoder->ready()) {
+        if (!encoder->ready()) {
             return;
         }
         // An opaque picture alone over the base is itself: no composition pass.
@@ -204,9 +202,8 @@ struct CaptureSink::State : std::enable_shared_from_this<CaptureSink::State>
         if (sealed || writerFailed()) {
             return;
         }
-        const auto state = read ? read() : std::nullopt;
-        if (!state || !state->sourceExists) {
-            sourceMissing();
+        const auto state = verifiedState();
+        if (!state) {
             return;
         }
         // A page not found at the last frame is looked for again while the picture holds.

@@ -92,14 +92,6 @@ void convertPicture(const AVFrame *frame,
     }
 }
 
-VideoFrame
-convertPicture(const AVFrame *frame, PixelLayout layout, int rotation, ffmpeg::Scale &scale)
-{
-    VideoFrame picture;
-    convertPicture(frame, layout, rotation, scale, picture);
-    return picture;
-}
-
 } // namespace
 
 struct DecodedFrame::Data
@@ -111,11 +103,9 @@ struct DecodedFrame::Data
 
 VideoFrame DecodedFrame::convert() const
 {
-    if (!m_data) {
-        return {};
-    }
-    thread_local ffmpeg::Scale scale;
-    return convertPicture(m_data->frame.get(), m_data->layout, m_data->rotation, scale);
+    VideoFrame picture;
+    convertInto(picture);
+    return picture;
 }
 
 void DecodedFrame::convertInto(VideoFrame &picture) const
@@ -304,7 +294,7 @@ struct FrameSource::Impl
         if (convertedPts && *convertedPts == pts) {
             return converted;
         }
-        converted = convertPicture(frame, layout, track.rotation, scale);
+        convertPicture(frame, layout, track.rotation, scale, converted);
         convertedPts = pts;
         return converted;
     }

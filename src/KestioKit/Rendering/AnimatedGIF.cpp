@@ -65,7 +65,7 @@ struct HistogramFreer
 };
 
 // The frame as opaque RGBA, the only layout libimagequant reads.
-VideoFrame opaqueRgba(VideoFrame frame)
+VideoFrame opaqueRgba(const VideoFrame &frame)
 {
     const bool swap = frame.layout == PixelLayout::Bgra;
     VideoFrame rgba = VideoFrame::allocate(frame.width, frame.height, PixelLayout::Rgba);
@@ -138,7 +138,6 @@ public:
     {
         m_first.reserve(kCells * kCells * kCells + 1);
         std::vector<int> nearest(m_colours.size());
-        std::vector<int> farthest(m_colours.size());
         for (int cr = 0; cr < kCells; ++cr) {
             for (int cg = 0; cg < kCells; ++cg) {
                 for (int cb = 0; cb < kCells; ++cb) {
@@ -156,7 +155,6 @@ public:
                             farSum += farGap * farGap;
                         }
                         nearest[i] = nearSum;
-                        farthest[i] = farSum;
                         bound = std::min(bound, farSum);
                     }
                     m_first.push_back(static_cast<std::uint32_t>(m_candidates.size()));

@@ -58,8 +58,6 @@ public:
     // Before the process exits: requests still in flight are answered and the bus flushed.
     void shutDown();
 
-    StudioModel *studio() const;
-
 private:
     void build();
     void reopen();

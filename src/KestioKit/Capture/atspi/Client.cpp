@@ -198,6 +198,22 @@ struct Client::Impl
         return newCall(bus.get(), object.bus.c_str(), object.path.c_str(), interface, member);
     }
 
+    // Calls `member` with arguments of `signature` and waits for its reply; null when any
+    // step failed.
+    template<typename... Args>
+    Message ask(const ObjectRef &object,
+                const char *interface,
+                const char *member,
+                const char *signature,
+                Args... args)
+    {
+        Message request = method(object, interface, member);
+        if (!request || sd_bus_message_append(request.get(), signature, args...) < 0) {
+            return nullptr;
+        }
+        return call(bus.get(), request, timeout);
+    }
+
     // Sends every request, then serves the bus until each has its answer or timed out (sd-bus
     // answers a timed-out call with an error reply). Unanswered or failed ones stay null.
     std::vector<Message> batch(std::vector<Message> requests)
@@ -389,11 +405,7 @@ std::optional<std::uint32_t> Client::rawRole(const ObjectRef &object)
 {
     Message reply =
         call(m_impl->bus.get(), m_impl->method(object, kAccessible, "GetRole"), m_impl->timeout);
-    std::uint32_t value = 0;
-    if (!reply || sd_bus_message_read(reply.get(), "u", &value) < 0) {
-        return std::nullopt;
-    }
-    return value;
+    return readRole(reply.get());
 }
 
 std::optional<Role> Client::role(const ObjectRef &object)
@@ -445,32 +457,12 @@ std::optional<std::vector<ObjectRef>> Client::children(const ObjectRef &object)
     Message reply = call(m_impl->bus.get(),
                          m_impl->method(object, kAccessible, "GetChildren"),
                          m_impl->timeout);
-    if (!reply || sd_bus_message_enter_container(reply.get(), 'a', "(so)") < 0) {
-        return std::nullopt;
-    }
-    std::vector<ObjectRef> result;
-    for (;;) {
-        const char *bus = nullptr;
-        const char *path = nullptr;
-        const int read = sd_bus_message_read(reply.get(), "(so)", &bus, &path);
-        if (read < 0) {
-            return std::nullopt;
-        }
-        if (read == 0) {
-            break;
-        }
-        result.push_back({bus, path});
-    }
-    return result;
+    return readChildren(reply.get());
 }
 
 std::optional<Rect> Client::extents(const ObjectRef &object)
 {
-    Message request = m_impl->method(object, kComponent, "GetExtents");
-    if (!request || sd_bus_message_append(request.get(), "u", kScreenCoordinates) < 0) {
-        return std::nullopt;
-    }
-    Message reply = call(m_impl->bus.get(), request, m_impl->timeout);
+    Message reply = m_impl->ask(object, kComponent, "GetExtents", "u", kScreenCoordinates);
     return reply ? readBox(reply.get()) : std::nullopt;
 }
 
@@ -538,17 +530,13 @@ Client::documentAttributes(const ObjectRef &object)
 
 std::optional<ObjectRef> Client::accessibleAtPoint(const ObjectRef &object, int x, int y)
 {
-    Message request = m_impl->method(object, kComponent, "GetAccessibleAtPoint");
-    if (!request
-        || sd_bus_message_append(request.get(),
-                                 "iiu",
-                                 std::int32_t(x),
-                                 std::int32_t(y),
-                                 kScreenCoordinates)
-               < 0) {
-        return std::nullopt;
-    }
-    Message reply = call(m_impl->bus.get(), request, m_impl->timeout);
+    Message reply = m_impl->ask(object,
+                                kComponent,
+                                "GetAccessibleAtPoint",
+                                "iiu",
+                                std::int32_t(x),
+                                std::int32_t(y),
+                                kScreenCoordinates);
     std::optional<ObjectRef> result = reply ? readObject(reply.get()) : std::nullopt;
     if (!result || result->isNull()) {
         return std::nullopt;
@@ -568,13 +556,12 @@ std::optional<int> Client::characterCount(const ObjectRef &object)
 
 std::optional<Rect> Client::characterExtents(const ObjectRef &object, int offset)
 {
-    Message request = m_impl->method(object, kText, "GetCharacterExtents");
-    if (!request
-        || sd_bus_message_append(request.get(), "iu", std::int32_t(offset), kScreenCoordinates)
-               < 0) {
-        return std::nullopt;
-    }
-    Message reply = call(m_impl->bus.get(), request, m_impl->timeout);
+    Message reply = m_impl->ask(object,
+                                kText,
+                                "GetCharacterExtents",
+                                "iu",
+                                std::int32_t(offset),
+                                kScreenCoordinates);
     return reply ? readBox(reply.get(), "iiii") : std::nullopt;
 }
 
@@ -591,11 +578,7 @@ std::optional<int> Client::selectionCount(const ObjectRef &object)
 
 std::optional<std::pair<int, int>> Client::selection(const ObjectRef &object, int index)
 {
-    Message request = m_impl->method(object, kText, "GetSelection");
-    if (!request || sd_bus_message_append(request.get(), "i", std::int32_t(index)) < 0) {
-        return std::nullopt;
-    }
-    Message reply = call(m_impl->bus.get(), request, m_impl->timeout);
+    Message reply = m_impl->ask(object, kText, "GetSelection", "i", std::int32_t(index));
     std::int32_t start = 0;
     std::int32_t end = 0;
     if (!reply || sd_bus_message_read(reply.get(), "ii", &start, &end) < 0) {
@@ -606,17 +589,13 @@ std::optional<std::pair<int, int>> Client::selection(const ObjectRef &object, in
 
 std::optional<Rect> Client::rangeExtents(const ObjectRef &object, int start, int end)
 {
-    Message request = m_impl->method(object, kText, "GetRangeExtents");
-    if (!request
-        || sd_bus_message_append(request.get(),
-                                 "iiu",
-                                 std::int32_t(start),
-                                 std::int32_t(end),
-                                 kScreenCoordinates)
-               < 0) {
-        return std::nullopt;
-    }
-    Message reply = call(m_impl->bus.get(), request, m_impl->timeout);
+    Message reply = m_impl->ask(object,
+                                kText,
+                                "GetRangeExtents",
+                                "iiu",
+                                std::int32_t(start),
+                                std::int32_t(end),
+                                kScreenCoordinates);
     return reply ? readBox(reply.get(), "iiii") : std::nullopt;
 }
 
