@@ -88,9 +88,12 @@ std::optional<DemoCursorShape> current()
         return std::nullopt;
     }
     xcb_connection_t *c = connection->c;
-    x11::Reply<xcb_xfixes_query_version_reply_t> version(
-        xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 6, 0), nullptr));
-    if (!version || version->major_version < 2) {
+    if (!connection->hasCursorNames) {
+        x11::Reply<xcb_xfixes_query_version_reply_t> version(
+            xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 6, 0), nullptr));
+        connection->hasCursorNames = version && version->major_version >= 2;
+    }
+    if (!*connection->hasCursorNames) {
         return std::nullopt;
     }
     x11::Reply<xcb_xfixes_get_cursor_image_and_name_reply_t> cursor(

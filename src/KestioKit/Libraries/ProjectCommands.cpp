@@ -63,6 +63,15 @@ ProjectCommandError failureWith(const char *code, const std::exception_ptr &fail
     return ProjectCommandError(code, descriptionOf(failure));
 }
 
+void saveOrFail(RecordingLibrary &library, const EditDecisions &edits, const RecordingID &id)
+{
+    try {
+        library.save(edits, id);
+    } catch (...) {
+        throw failureWith("save_failed", std::current_exception());
+    }
+}
+
 // Removes a staging folder of Recordings with whatever it holds, when the holder goes away.
 class StagingFolder final
 {
@@ -223,11 +232,7 @@ QCoro::Task<ProjectInfo> ProjectCommands::edit(RecordingID id, std::string base,
         throw ProjectCommandError("invalid_edit", "剪辑后请至少保留一段可见画面。");
     }
     ProjectInfo reply = info(project, *edits, timeline);
-    try {
-        m_library.save(*edits, id);
-    } catch (...) {
-        throw failureWith("save_failed", std::current_exception());
-    }
+    saveOrFail(m_library, *edits, id);
     co_return reply;
 }
 
@@ -245,11 +250,7 @@ ProjectCommands::music(RecordingID id, std::string base, std::optional<std::file
         EditDecisions edits = project.edits();
         edits.musicFile.reset();
         ProjectInfo reply = info(project, edits, project.timeline());
-        try {
-            m_library.save(edits, id);
-        } catch (...) {
-            throw failureWith("save_failed", std::current_exception());
-        }
+        saveOrFail(m_library, edits, id);
         co_return reply;
     }
 
@@ -303,10 +304,10 @@ ProjectCommands::music(RecordingID id, std::string base, std::optional<std::file
         throw;
     }
     try {
-        m_library.save(edits, id);
+        saveOrFail(m_library, edits, id);
     } catch (...) {
         detail::removeTree(target.get(), copyFolder);
-        throw failureWith("save_failed", std::current_exception());
+        throw;
     }
     co_return std::move(*reply);
 }

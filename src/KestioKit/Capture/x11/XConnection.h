@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kestio::x11 {
@@ -35,6 +36,8 @@ struct XConnection
     Atoms atoms{};
     bool hasRes = false;
     bool hasMonitors = false;
+    // XFixes 2 or later, asked once: the extension needs its version query first.
+    std::optional<bool> hasCursorNames;
 
     ~XConnection();
 };
