@@ -4,7 +4,9 @@
 # frame of the same X server. Prints both and their ratio; fails when it cannot run.
 set -euo pipefail
 bundle="@CMAKE_BINARY_DIR@/Kestio.app"
-[ -x "$bundle/Contents/Helpers/KestioCLI" ] || { echo "cold-start: no bundle at $bundle" >&2; exit 1; }
+for part in Helpers/KestioCLI Linux/Kestio; do
+    [ -x "$bundle/Contents/$part" ] || { echo "cold-start: no $part in $bundle" >&2; exit 1; }
+done
 for tool in Xvfb openbox dbus-daemon ffmpeg python3; do
     command -v "$tool" >/dev/null || { echo "cold-start: $tool is missing" >&2; exit 1; }
 done
