@@ -10,6 +10,10 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace kestio {
 
 namespace {
@@ -238,16 +242,119 @@ constexpr int kCrR = 28784;
 constexpr int kCrG = -26145;
 constexpr int kCrB = -2639;
 
+#if defined(__x86_64__)
+#define KESTIO_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// Weights of bytes 0 and 2 of a pixel, as the two 16-bit halves of each 32-bit lane.
+KESTIO_AVX2 __m256i pairWeights(bool rgba, int r, int b)
+{
+    return rgba ? _mm256_set1_epi32((b << 16) | (r & 0xffff))
+                : _mm256_set1_epi32((r << 16) | (b & 0xffff));
+}
+
+// Bytes 0 and 2 (shift 0) or 1 and 3 (shift 8) of each pixel as 16-bit values.
+KESTIO_AVX2 __m256i bytepairs(__m256i pixels, int shift)
+{
+    return _mm256_and_si256(_mm256_srli_epi32(pixels, shift), _mm256_set1_epi32(0x00ff00ff));
+}
+
+KESTIO_AVX2 __m256i lumaOf(__m256i pixels, __m256i rbWeights)
+{
+    const __m256i rb = _mm256_madd_epi16(bytepairs(pixels, 0), rbWeights);
+    const __m256i g = _mm256_madd_epi16(bytepairs(pixels, 8), _mm256_set1_epi32(kYG / 2));
+    const __m256i sum = _mm256_add_epi32(rb, _mm256_slli_epi32(g, 1));
+    return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32((16 << 16) + (1 << 15))), 16);
+}
+
+// Sixteen 32-bit values in 0...255 to bytes, in order.
+KESTIO_AVX2 __m128i packedBytes(__m256i first, __m256i second)
+{
+    const __m256i words = _mm256_packus_epi32(first, second);
+    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words),
+                                                      _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    return _mm256_castsi256_si128(bytes);
+}
+
+// Channel sums of each 2 × 2 block of eight pixels of two rows, in the even 32-bit lanes.
+KESTIO_AVX2 __m256i blockSums(__m256i upper, __m256i lower, int shift)
+{
+    const __m256i column = _mm256_add_epi16(bytepairs(upper, shift), bytepairs(lower, shift));
+    return _mm256_add_epi16(column, _mm256_srli_epi64(column, 32));
+}
+
+KESTIO_AVX2 __m256i chromaOf(__m256i rb, __m256i g, __m256i rbWeights, int gWeight)
+{
+    const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(rb, rbWeights),
+                                         _mm256_madd_epi16(g, _mm256_set1_epi32(gWeight & 0xffff)));
+    return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32((128 << 18) + (1 << 17))), 18);
+}
+
+// Eight blocks' values from the even lanes of two registers, in order.
+KESTIO_AVX2 __m256i evenLanes(__m256i first, __m256i second)
+{
+    const __m256i mixed = _mm256_blend_epi32(first, _mm256_slli_epi64(second, 32), 0xaa);
+    return _mm256_permutevar8x32_epi32(mixed, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+}
+
+// Sixteen pixels of two rows at a time, exactly the fixed-point sums of the plain loop below:
+// madd pairs bytes 0 and 2 of each pixel (B and R in some order) with their weights; G's
+// luma weight, too large for a signed 16-bit lane, is applied as half of it, doubled.
+// Returns the first pixel it did not convert.
+__attribute__((target("avx2"))) int toYuv420Wide(const std::uint8_t *upper,
+                                                 const std::uint8_t *lower,
+                                                 int width,
+                                                 bool rgba,
+                                                 std::uint8_t *luma0,
+                                                 std::uint8_t *luma1,
+                                                 std::uint8_t *cb,
+                                                 std::uint8_t *cr)
+{
+    const __m256i yRB = pairWeights(rgba, kYR, kYB);
+    const __m256i cbRB = pairWeights(rgba, kCbR, kCbB);
+    const __m256i crRB = pairWeights(rgba, kCrR, kCrB);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const auto load = [](const std::uint8_t *at) {
+            return reinterpret_cast<const __m256i *>(at);
+        };
+        const __m256i u0 = _mm256_loadu_si256(load(upper + 4 * x));
+        const __m256i u1 = _mm256_loadu_si256(load(upper + 4 * x + 32));
+        const __m256i l0 = _mm256_loadu_si256(load(lower + 4 * x));
+        const __m256i l1 = _mm256_loadu_si256(load(lower + 4 * x + 32));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(luma0 + x),
+                         packedBytes(lumaOf(u0, yRB), lumaOf(u1, yRB)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(luma1 + x),
+                         packedBytes(lumaOf(l0, yRB), lumaOf(l1, yRB)));
+        const __m256i rb0 = blockSums(u0, l0, 0);
+        const __m256i g0 = blockSums(u0, l0, 8);
+        const __m256i rb1 = blockSums(u1, l1, 0);
+        const __m256i g1 = blockSums(u1, l1, 8);
+        const __m128i both =
+            packedBytes(evenLanes(chromaOf(rb0, g0, cbRB, kCbG), chromaOf(rb1, g1, cbRB, kCbG)),
+                        evenLanes(chromaOf(rb0, g0, crRB, kCrG), chromaOf(rb1, g1, crRB, kCrG)));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(cb + x / 2), both);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(cr + x / 2), _mm_srli_si128(both, 8));
+    }
+    return x;
+}
+
+bool hasWideVectors()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
+
 // Rows [top, top + rows) of a picture `width` × `height`; `top` is even. Odd sides are
 // padded by repeating the last column or row, so the padding does not show as a dark edge.
 template<int R, int B>
-inline void toYuv420(const std::uint8_t *pixels,
-                     int stride,
-                     int width,
-                     int height,
-                     int top,
-                     int rows,
-                     YuvPicture &out)
+void toYuv420(const std::uint8_t *pixels,
+              int stride,
+              int width,
+              int height,
+              int top,
+              int rows,
+              YuvPicture &out)
 {
     constexpr int G = 1;
     const int cw = out.codedWidth;
@@ -262,7 +369,13 @@ inline void toYuv420(const std::uint8_t *pixels,
         std::uint8_t *luma1 = luma0 + cw;
         std::uint8_t *cb = out.chromaB.data() + static_cast<std::size_t>(y / 2) * half;
         std::uint8_t *cr = out.chromaR.data() + static_cast<std::size_t>(y / 2) * half;
-        for (int x = 0; x < width; ++x) {
+        int from = 0;
+#if defined(__x86_64__)
+        if (hasWideVectors()) {
+            from = toYuv420Wide(upper, lower, width, R == 0, luma0, luma1, cb, cr);
+        }
+#endif
+        for (int x = from; x < width; ++x) {
             const std::uint8_t *a = upper + 4 * x;
             const std::uint8_t *b = lower + 4 * x;
             luma0[x] = static_cast<std::uint8_t>(
@@ -274,7 +387,11 @@ inline void toYuv420(const std::uint8_t *pixels,
             luma0[width] = luma0[width - 1];
             luma1[width] = luma1[width - 1];
         }
-        const auto chroma = [&](int x, const std::uint8_t *a, const std::uint8_t *b, int next) {
+        // The last block of an odd width takes its right column twice.
+        for (int x = from / 2; x < half; ++x) {
+            const std::uint8_t *a = upper + 8 * x;
+            const std::uint8_t *b = lower + 8 * x;
+            const int next = x < pairs ? 4 : 0;
             const int r = a[R] + a[next + R] + b[R] + b[next + R];
             const int g = a[G] + a[next + G] + b[G] + b[next + G];
             const int bl = a[B] + a[next + B] + b[B] + b[next + B];
@@ -282,50 +399,28 @@ inline void toYuv420(const std::uint8_t *pixels,
                 (kCbR * r + kCbG * g + kCbB * bl + (128 << 18) + (1 << 17)) >> 18);
             cr[x] = static_cast<std::uint8_t>(
                 (kCrR * r + kCrG * g + kCrB * bl + (128 << 18) + (1 << 17)) >> 18);
-        };
-        for (int x = 0; x < pairs; ++x) {
-            // Written out rather than through `chroma` so the loop vectorizes.
-            const std::uint8_t *a = upper + 8 * x;
-            const std::uint8_t *b = lower + 8 * x;
-            const int r = a[R] + a[4 + R] + b[R] + b[4 + R];
-            const int g = a[G] + a[4 + G] + b[G] + b[4 + G];
-            const int bl = a[B] + a[4 + B] + b[B] + b[4 + B];
-            cb[x] = static_cast<std::uint8_t>(
-                (kCbR * r + kCbG * g + kCbB * bl + (128 << 18) + (1 << 17)) >> 18);
-            cr[x] = static_cast<std::uint8_t>(
-                (kCrR * r + kCrG * g + kCrB * bl + (128 << 18) + (1 << 17)) >> 18);
-        }
-        if (half != pairs) {
-            chroma(pairs, upper + 8 * pairs, lower + 8 * pairs, 0);
         }
     }
 }
 
-// The loops vectorize twice as wide with AVX2; the machine picks its copy at load time.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define KESTIO_WIDER_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define KESTIO_WIDER_VECTORS
-#endif
-
-KESTIO_WIDER_VECTORS void bgraToYuv420(const std::uint8_t *pixels,
-                                       int stride,
-                                       int width,
-                                       int height,
-                                       int top,
-                                       int rows,
-                                       YuvPicture &out)
+void bgraToYuv420(const std::uint8_t *pixels,
+                  int stride,
+                  int width,
+                  int height,
+                  int top,
+                  int rows,
+                  YuvPicture &out)
 {
     toYuv420<2, 0>(pixels, stride, width, height, top, rows, out);
 }
 
-KESTIO_WIDER_VECTORS void rgbaToYuv420(const std::uint8_t *pixels,
-                                       int stride,
-                                       int width,
-                                       int height,
-                                       int top,
-                                       int rows,
-                                       YuvPicture &out)
+void rgbaToYuv420(const std::uint8_t *pixels,
+                  int stride,
+                  int width,
+                  int height,
+                  int top,
+                  int rows,
+                  YuvPicture &out)
 {
     toYuv420<0, 2>(pixels, stride, width, height, top, rows, out);
 }

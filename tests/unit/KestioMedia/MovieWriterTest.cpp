@@ -163,9 +163,9 @@ TEST(MovieWriter, RoundTripsFramesThroughTheDecoder)
 }
 
 // Every pixel its own colour, so a misplaced row, column or band shows.
-VideoFrame ramp(int width, int height)
+VideoFrame ramp(int width, int height, PixelLayout layout = PixelLayout::Bgra)
 {
-    VideoFrame frame = VideoFrame::allocate(width, height, PixelLayout::Bgra);
+    VideoFrame frame = VideoFrame::allocate(width, height, layout);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             std::uint8_t *p = frame.row(y) + 4 * x;
@@ -180,21 +180,28 @@ VideoFrame ramp(int width, int height)
 
 TEST(YuvPicture, PadsOddSidesWithTheLastColumnAndRowInBandsAndReusedPlanes)
 {
-    for (const auto &[w, h] : {std::pair{7, 5},
-                               std::pair{8, 6},
-                               std::pair{9, 4},
-                               std::pair{6, 7},
-                               std::pair{37, 5},
-                               std::pair{64, 4}}) {
-        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-        const VideoFrame frame = ramp(w, h);
+    // Wide rows go through the vector loop and its tail; 301 columns reach every byte value.
+    for (const auto &[w, h, layout] : {std::tuple{7, 5, PixelLayout::Bgra},
+                                       std::tuple{8, 6, PixelLayout::Bgra},
+                                       std::tuple{9, 4, PixelLayout::Bgra},
+                                       std::tuple{6, 7, PixelLayout::Bgra},
+                                       std::tuple{37, 5, PixelLayout::Bgra},
+                                       std::tuple{64, 4, PixelLayout::Bgra},
+                                       std::tuple{301, 9, PixelLayout::Bgra},
+                                       std::tuple{37, 5, PixelLayout::Rgba},
+                                       std::tuple{301, 9, PixelLayout::Rgba}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h)
+                     + (layout == PixelLayout::Rgba ? " RGBA" : " BGRA"));
+        const VideoFrame frame = ramp(w, h, layout);
+        const int red = layout == PixelLayout::Rgba ? 0 : 2;
+        const int blue = 2 - red;
         const YuvPicture whole = YuvPicture::convert(frame);
         ASSERT_EQ(whole.codedWidth, w + (w & 1));
         ASSERT_EQ(whole.codedHeight, h + (h & 1));
         const int cw = whole.codedWidth;
         const int ch = whole.codedHeight;
         // The padding repeats the picture's edge: the same as converting the padded frame.
-        VideoFrame padded = VideoFrame::allocate(cw, ch, PixelLayout::Bgra);
+        VideoFrame padded = VideoFrame::allocate(cw, ch, layout);
         for (int y = 0; y < ch; ++y) {
             for (int x = 0; x < cw; ++x) {
                 std::memcpy(padded.row(y) + 4 * x,
@@ -209,7 +216,7 @@ TEST(YuvPicture, PadsOddSidesWithTheLastColumnAndRowInBandsAndReusedPlanes)
             for (int x = 0; x < cw; ++x) {
                 const std::uint8_t *p = padded.row(y) + 4 * x;
                 const int luma =
-                    (11966 * p[2] + 40254 * p[1] + 4064 * p[0] + (16 << 16) + (1 << 15)) >> 16;
+                    (11966 * p[red] + 40254 * p[1] + 4064 * p[blue] + (16 << 16) + (1 << 15)) >> 16;
                 ASSERT_EQ(whole.luma[static_cast<std::size_t>(y * cw + x)], luma) << x << "," << y;
             }
         }
@@ -222,11 +229,11 @@ TEST(YuvPicture, PadsOddSidesWithTheLastColumnAndRowInBandsAndReusedPlanes)
                         sum[c] += p[c];
                     }
                 }
-                const int cb =
-                    (-6596 * sum[2] - 22189 * sum[1] + 28784 * sum[0] + (128 << 18) + (1 << 17))
-                    >> 18;
+                const int cb = (-6596 * sum[red] - 22189 * sum[1] + 28784 * sum[blue] + (128 << 18)
+                                + (1 << 17))
+                               >> 18;
                 const int cr =
-                    (28784 * sum[2] - 26145 * sum[1] - 2639 * sum[0] + (128 << 18) + (1 << 17))
+                    (28784 * sum[red] - 26145 * sum[1] - 2639 * sum[blue] + (128 << 18) + (1 << 17))
                     >> 18;
                 const auto at = static_cast<std::size_t>((y / 2) * (cw / 2) + x / 2);
                 ASSERT_EQ(whole.chromaB[at], cb) << x << "," << y;
