@@ -17,6 +17,15 @@ int ThreadBudget::availableCores()
     return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
 }
 
+int ThreadBudget::decoderThreadsFor(int width, int height) const
+{
+    constexpr std::int64_t kFullHd = std::int64_t{1920} * 1080;
+    const std::int64_t pixels = std::int64_t{std::max(width, 1)} * std::max(height, 1);
+    const std::int64_t scaled = decoderThreads * ((pixels + kFullHd - 1) / kFullHd);
+    return static_cast<int>(
+        std::clamp<std::int64_t>(scaled, decoderThreads, std::max(decoderThreads, cores / 3)));
+}
+
 ThreadBudget ThreadBudget::forCores(int cores)
 {
     ThreadBudget budget;

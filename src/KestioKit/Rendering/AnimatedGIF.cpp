@@ -545,7 +545,9 @@ void AnimatedGIF::write(const MovieComposition &asset,
     options.maxInFlight = FramePipeline::framesWithin(
         static_cast<std::int64_t>(composition.renderWidth) * composition.renderHeight * 4 * 2,
         options.workers);
-    FrameSource source(asset, composition.layout, budget.decoderThreads);
+    FrameSource source(asset,
+                       composition.layout,
+                       budget.decoderThreadsFor(asset.video.width, asset.video.height));
     auto fetch = [&](Ticks time) {
         std::optional<DecodedFrame> frame = source.decodedOutputFrame(time);
         if (!frame) {

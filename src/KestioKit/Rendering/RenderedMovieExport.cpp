@@ -229,14 +229,18 @@ void RenderedMovie::exportMP4(const std::filesystem::path &path,
         MovieWriter writer(path,
                            encoding,
                            hasAudio ? std::optional<AudioEncoding>(AudioEncoding{}) : std::nullopt);
-        FrameSource source(asset, c.layout, budget.decoderThreads);
+        FrameSource source(asset,
+                           c.layout,
+                           budget.decoderThreadsFor(asset.video.width, asset.video.height));
         FramePipeline::Options options;
         options.workers = budget.composeWorkers;
         options.startWorker = composeThreads();
-        // A source frame in RGBA and its composed 4:2:0 picture.
+        // A frame in flight is a decoded 4:2:0 source picture or its composed 4:2:0 result;
+        // the RGBA pictures in between exist once per worker, not per frame.
         options.maxInFlight = FramePipeline::framesWithin(
-            static_cast<std::int64_t>(asset.video.width) * asset.video.height * 4
-                + static_cast<std::int64_t>(c.renderWidth) * c.renderHeight * 3 / 2,
+            (static_cast<std::int64_t>(asset.video.width) * asset.video.height
+             + static_cast<std::int64_t>(c.renderWidth) * c.renderHeight)
+                * 3 / 2,
             options.workers);
         const std::int64_t samplesPerFrame = kMixSampleRate / kOutputFramesPerSecond;
         std::int64_t audioWritten = 0;

@@ -78,6 +78,29 @@ TEST(ThreadBudget, SplitsTheCoresBetweenStages)
     }
 }
 
+TEST(ThreadBudget, GivesLargerSourcesMoreDecoderThreadsWithinAThirdOfTheCores)
+{
+    struct Case
+    {
+        int cores;
+        int width;
+        int height;
+        int threads;
+    };
+    for (const Case c : {Case{15, 1920, 1080, 2},
+                         Case{15, 1366, 768, 2},
+                         Case{15, 2560, 1440, 4},
+                         Case{15, 3840, 2160, 5},
+                         Case{64, 3840, 2160, 8},
+                         Case{4, 3840, 2160, 1},
+                         Case{1, 7680, 4320, 1},
+                         Case{15, 0, 0, 2}}) {
+        SCOPED_TRACE(std::to_string(c.cores) + " cores, " + std::to_string(c.width) + "x"
+                     + std::to_string(c.height));
+        EXPECT_EQ(ThreadBudget::forCores(c.cores).decoderThreadsFor(c.width, c.height), c.threads);
+    }
+}
+
 // How many threads a pipeline with default options draws on.
 int composingThreads()
 {

@@ -18,6 +18,10 @@ struct ThreadBudget
     // The CPUs in this thread's affinity mask; at least 1.
     static int availableCores();
 
+    // Decoder threads for a source of this size: a 4K picture costs four 1080p ones to
+    // decode, and a decoder that falls behind holds up every other stage.
+    int decoderThreadsFor(int width, int height) const;
+
     static ThreadBudget forCores(int cores);
     static ThreadBudget forThisProcess() { return forCores(availableCores()); }
 };
