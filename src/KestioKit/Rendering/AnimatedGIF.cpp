@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -34,6 +33,9 @@ constexpr GifByteType kTransparent = 255;
 constexpr std::int64_t kPaletteSamples = 32;
 // The sampled frames kept between the passes: all 32 of a 640-pixel GIF.
 constexpr std::int64_t kKeptSampleBytes = std::int64_t{64} << 20;
+// A clip whose drawn frames all fit is drawn whole in the first pass, so its source is
+// decoded once: 15 s of a 640-pixel GIF.
+constexpr std::int64_t kKeptClipBytes = std::int64_t{256} << 20;
 
 using Rgb = std::array<std::uint8_t, 3>;
 
@@ -574,32 +576,46 @@ void AnimatedGIF::write(const MovieComposition &asset,
         throw MovieError::cannotExportGif();
     }
     // The sampled frames are drawn once: those that fit kKeptSampleBytes are kept for the
-    // second pass.
+    // second pass. When the whole clip fits kKeptClipBytes, every frame is drawn and kept
+    // here, and only the sampled ones go into the palette.
     const auto &samples = timing.paletteSamples;
-    std::map<std::int64_t, std::shared_ptr<const VideoFrame>> kept;
-    std::int64_t keptBytes = 0;
+    const std::int64_t frameBytes =
+        static_cast<std::int64_t>(composition.renderWidth) * composition.renderHeight * 4;
+    const bool drawWhole = timing.frameCount * frameBytes <= kKeptClipBytes;
     using Drawn = std::shared_ptr<const VideoFrame>;
+    std::vector<Drawn> kept(static_cast<std::size_t>(timing.frameCount));
+    std::int64_t keptBytes = 0;
+    const auto firstPassFrame = [&](std::int64_t k) {
+        return drawWhole ? k : samples[static_cast<std::size_t>(k)];
+    };
+    auto nextSample = samples.begin();
     const bool sampled = FramePipeline::runWith<DecodedFrame, Drawn>(
-        static_cast<std::int64_t>(samples.size()),
-        [&](std::int64_t k) {
-            return fetch(samples[static_cast<std::size_t>(k)] * kTicksPerGifFrame);
-        },
+        drawWhole ? timing.frameCount : static_cast<std::int64_t>(samples.size()),
+        [&](std::int64_t k) { return fetch(firstPassFrame(k) * kTicksPerGifFrame); },
         [&](std::int64_t k, DecodedFrame frame) {
             return std::make_shared<const VideoFrame>(
-                opaqueRgba(draw(frame, samples[static_cast<std::size_t>(k)] * kTicksPerGifFrame)));
+                opaqueRgba(draw(frame, firstPassFrame(k) * kTicksPerGifFrame)));
         },
         [&](std::int64_t k, const Drawn &rgba) {
             if (checkpoint) {
                 checkpoint();
             }
+            const std::int64_t i = firstPassFrame(k);
+            if (drawWhole) {
+                kept[static_cast<std::size_t>(i)] = rgba;
+            }
+            // Frames arrive in order, and so do the samples.
+            if (nextSample == samples.end() || *nextSample != i) {
+                return;
+            }
+            ++nextSample;
             auto image = quantizerImage(attr.get(), *rgba);
             if (liq_histogram_add_image(histogram.get(), attr.get(), image.get()) != LIQ_OK) {
                 throw MovieError::cannotExportGif();
             }
-            const auto bytes = static_cast<std::int64_t>(rgba->bytes.size());
-            if (keptBytes + bytes <= kKeptSampleBytes) {
-                kept.emplace(samples[static_cast<std::size_t>(k)], rgba);
-                keptBytes += bytes;
+            if (!drawWhole && keptBytes + frameBytes <= kKeptSampleBytes) {
+                kept[static_cast<std::size_t>(i)] = rgba;
+                keptBytes += frameBytes;
             }
         },
         options,
@@ -617,18 +633,20 @@ void AnimatedGIF::write(const MovieComposition &asset,
     histogram.reset();
 
     gif.start(composition.renderWidth, composition.renderHeight, global.colours());
-    // A frame kept from the sample needs neither decoding nor drawing.
+    // A frame kept from the first pass needs neither decoding nor drawing, and is let go
+    // once quantized; each slot is touched by one worker only.
     const bool complete = FramePipeline::runWith<std::optional<DecodedFrame>, IndexedFrame>(
         timing.frameCount,
         [&](std::int64_t i) -> std::optional<DecodedFrame> {
-            if (kept.count(i) != 0) {
+            if (kept[static_cast<std::size_t>(i)]) {
                 return std::nullopt;
             }
             return fetch(i * kTicksPerGifFrame);
         },
         [&](std::int64_t i, std::optional<DecodedFrame> frame) {
             if (!frame) {
-                return quantize(*kept.at(i), global);
+                const Drawn rgba = std::move(kept[static_cast<std::size_t>(i)]);
+                return quantize(*rgba, global);
             }
             return quantize(draw(*frame, i * kTicksPerGifFrame), global);
         },

@@ -1,3 +1,4 @@
+#include <KestioMedia/FrameScaler.h>
 #include <KestioMedia/MovieSource.h>
 #include <KestioRendering/AnimatedGIF.h>
 #include <KestioRendering/MovieError.h>
@@ -220,19 +221,28 @@ TEST(AnimatedGIF, WritesALoopingGifOfTheOpeningSeconds)
         GIFPreviewDuration limit;
         int images;
         int total;
+        int width = 160;
+        int height = 120;
     };
+    // The large frames do not all fit in memory at once: the clip is read twice, the
+    // palette sampled first.
     const std::vector<Case> cases = {
         {"three.mp4", GIFPreviewDuration::Five, 45, 300},
         {"six.mp4", GIFPreviewDuration::Five, 75, 500},
+        {"six.mp4", GIFPreviewDuration::Five, 75, 500, 1280, 720},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.movie);
+        SCOPED_TRACE(c.movie + " at " + std::to_string(c.width));
         const auto out = dir / (c.movie + ".gif");
-        AnimatedGIF::write(wholeMovie(dir / c.movie), copying(160, 120), c.limit, out);
+        VideoComposition composition = copying(c.width, c.height);
+        composition.compose = [&c](const VideoFrame &source, Ticks) {
+            return scaleFrame(source, c.width, c.height);
+        };
+        AnimatedGIF::write(wholeMovie(dir / c.movie), composition, c.limit, out);
         const GifInfo info = gifInfo(out);
         EXPECT_EQ(info.images, c.images);
         EXPECT_TRUE(info.loopsForever);
-        EXPECT_EQ(info.screen, "160x120");
+        EXPECT_EQ(info.screen, std::to_string(c.width) + "x" + std::to_string(c.height));
         ASSERT_EQ(info.delaysCentiseconds.size(), static_cast<std::size_t>(c.images));
         EXPECT_EQ(
             std::vector<int>(info.delaysCentiseconds.begin(), info.delaysCentiseconds.begin() + 6),
@@ -258,11 +268,11 @@ TEST(AnimatedGIF, WritesALoopingGifOfTheOpeningSeconds)
                                              "-pix_fmt",
                                              "bgra",
                                              "-"});
-        ASSERT_EQ(frame.output.size(), 160U * 120U * 4U);
+        ASSERT_EQ(frame.output.size(), static_cast<std::size_t>(c.width) * c.height * 4);
         EXPECT_EQ(test::readFrameCode(reinterpret_cast<const std::uint8_t *>(frame.output.data()),
-                                      160,
-                                      120,
-                                      640),
+                                      c.width,
+                                      c.height,
+                                      c.width * 4),
                   20);
     }
 }
