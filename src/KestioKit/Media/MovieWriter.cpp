@@ -110,6 +110,22 @@ struct MovieWriter::Impl
         ffmpeg::check(avcodec_send_frame(audio.get(), samples.get()), "cannot encode audio");
         drain(audio.get(), audioStream);
     }
+
+    void sendVideo(AVFrame *frame, std::int64_t pts)
+    {
+        if (videoSettings.timeScale > 0 && pts < nextPts) {
+            throw MediaError("frame times must rise");
+        }
+        nextPts = pts + 1;
+        frame->pts = pts;
+        ++videoFrames;
+        frame->color_primaries = AVCOL_PRI_BT709;
+        frame->color_trc = AVCOL_TRC_BT709;
+        frame->colorspace = AVCOL_SPC_BT709;
+        frame->color_range = AVCOL_RANGE_MPEG;
+        ffmpeg::check(avcodec_send_frame(video.get(), frame), "cannot encode video");
+        drain(video.get(), videoStream);
+    }
 };
 
 MovieWriter::MovieWriter(const std::filesystem::path &path,
@@ -433,10 +449,18 @@ void YuvPicture::prepare(int frameWidth, int frameHeight)
     height = frameHeight;
     codedWidth = frameWidth + (frameWidth & 1);
     codedHeight = frameHeight + (frameHeight & 1);
-    // Kept storage is reused as is: every byte is written by the conversion.
-    luma.resize(static_cast<std::size_t>(codedWidth) * codedHeight);
-    chromaB.resize(static_cast<std::size_t>(codedWidth / 2) * (codedHeight / 2));
-    chromaR.resize(chromaB.size());
+    // Kept storage is reused as is: every byte is written by the conversion. The slack
+    // past each plane lets the encoder's vector loads run over the end of the last row
+    // when it reads the planes in place.
+    constexpr std::size_t kSlack = 64;
+    const std::size_t lumaBytes = static_cast<std::size_t>(codedWidth) * codedHeight;
+    const std::size_t chromaBytes = static_cast<std::size_t>(codedWidth / 2) * (codedHeight / 2);
+    luma.reserve(lumaBytes + kSlack);
+    chromaB.reserve(chromaBytes + kSlack);
+    chromaR.reserve(chromaBytes + kSlack);
+    luma.resize(lumaBytes);
+    chromaB.resize(chromaBytes);
+    chromaR.resize(chromaBytes);
 }
 
 void YuvPicture::convertRows(const std::uint8_t *pixels,
@@ -477,14 +501,60 @@ void MovieWriter::writeVideo(const YuvPicture &picture)
     writeVideo(picture, m_impl->videoFrames);
 }
 
+namespace {
+
+void checkPictureSize(const YuvPicture &picture, const VideoEncoding &settings, AVCodecContext *v)
+{
+    if (picture.width != settings.width || picture.height != settings.height
+        || picture.codedWidth != v->width || picture.codedHeight != v->height) {
+        throw MediaError("a frame of the wrong size");
+    }
+}
+
+} // namespace
+
+void MovieWriter::writeVideo(std::shared_ptr<const YuvPicture> picture)
+{
+    Impl &d = *m_impl;
+    AVCodecContext *v = d.video.get();
+    if (!picture) {
+        throw MediaError("an empty frame");
+    }
+    checkPictureSize(*picture, d.videoSettings, v);
+    const ffmpeg::Frame borrowed = ffmpeg::makeFrame();
+    borrowed->format = v->pix_fmt;
+    borrowed->width = v->width;
+    borrowed->height = v->height;
+    std::uint8_t *planes[3] = {const_cast<std::uint8_t *>(picture->luma.data()),
+                               const_cast<std::uint8_t *>(picture->chromaB.data()),
+                               const_cast<std::uint8_t *>(picture->chromaR.data())};
+    const std::size_t lumaBytes = picture->luma.size();
+    // The buffer owns a reference to the picture for as long as the encoder holds it.
+    auto *owner = new std::shared_ptr<const YuvPicture>(std::move(picture));
+    borrowed->buf[0] = av_buffer_create(
+        planes[0],
+        lumaBytes,
+        [](void *opaque, std::uint8_t *) {
+            delete static_cast<std::shared_ptr<const YuvPicture> *>(opaque);
+        },
+        owner,
+        AV_BUFFER_FLAG_READONLY);
+    if (borrowed->buf[0] == nullptr) {
+        delete owner;
+        throw MediaError("cannot prepare a picture");
+    }
+    for (int p = 0; p < 3; ++p) {
+        borrowed->data[p] = planes[p];
+        borrowed->linesize[p] = p == 0 ? v->width : v->width / 2;
+    }
+    d.sendVideo(borrowed.get(), d.videoFrames);
+}
+
 void MovieWriter::writeVideo(const YuvPicture &picture, std::int64_t pts)
 {
     Impl &d = *m_impl;
     AVCodecContext *v = d.video.get();
-    if (picture.width != d.videoSettings.width || picture.height != d.videoSettings.height
-        || picture.codedWidth != v->width || picture.codedHeight != v->height) {
-        throw MediaError("a frame of the wrong size");
-    }
+    checkPictureSize(picture, d.videoSettings, v);
     ffmpeg::check(av_frame_make_writable(d.yuv.get()), "cannot prepare a picture");
     const std::uint8_t *planes[3] = {picture.luma.data(),
                                      picture.chromaB.data(),
@@ -498,18 +568,7 @@ void MovieWriter::writeVideo(const YuvPicture &picture, std::int64_t pts)
                         static_cast<std::size_t>(widths[p]));
         }
     }
-    if (d.videoSettings.timeScale > 0 && pts < d.nextPts) {
-        throw MediaError("frame times must rise");
-    }
-    d.nextPts = pts + 1;
-    d.yuv->pts = pts;
-    ++d.videoFrames;
-    d.yuv->color_primaries = AVCOL_PRI_BT709;
-    d.yuv->color_trc = AVCOL_TRC_BT709;
-    d.yuv->colorspace = AVCOL_SPC_BT709;
-    d.yuv->color_range = AVCOL_RANGE_MPEG;
-    ffmpeg::check(avcodec_send_frame(v, d.yuv.get()), "cannot encode video");
-    d.drain(v, d.videoStream);
+    d.sendVideo(d.yuv.get(), pts);
 }
 
 void MovieWriter::writeAudio(std::span<const float> interleaved)

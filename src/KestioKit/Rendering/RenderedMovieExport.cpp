@@ -305,7 +305,7 @@ void RenderedMovie::exportMP4(const std::filesystem::path &path,
             },
             [&](std::int64_t k, const std::shared_ptr<YuvPicture> &frame) {
                 check(checkpoint);
-                writer.writeVideo(*frame);
+                writer.writeVideo(frame);
                 writeAudioUpTo((k + 1) * samplesPerFrame, false);
                 if (progress) {
                     progress(static_cast<double>(k + 1) / static_cast<double>(frameCount + 1));

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace kestio {
 namespace {
@@ -152,6 +153,35 @@ TEST(MovieWriter, RoundTripsFramesThroughTheDecoder)
             writer.writeVideo(in.frameAt(outputFrameTime(k)));
         }
         writer.finish();
+    }
+    const auto copy = MovieSource::open(path);
+    FrameSource out(copy, copy.videoTracks[0], PixelLayout::Bgra);
+    for (int k = 0; k < 30; ++k) {
+        SCOPED_TRACE(k);
+        const VideoFrame &f = out.frameAt(copy.videoTracks[0].range.start + outputFrameTime(k));
+        EXPECT_EQ(test::readFrameCode(f.bytes.data(), f.width, f.height, f.stride), k);
+    }
+}
+
+TEST(MovieWriter, EncodesSharedPicturesInPlaceAndLetsThemGo)
+{
+    test::TempDir dir;
+    const auto source = MovieSource::open(test::MovieFixtures::plain());
+    FrameSource in(source, source.videoTracks[0], PixelLayout::Bgra);
+    const auto path = dir / "shared.mp4";
+    std::vector<std::weak_ptr<const YuvPicture>> given;
+    {
+        MovieWriter writer(path, VideoEncoding{160, 120}, std::nullopt);
+        for (int k = 0; k < 30; ++k) {
+            auto picture = std::make_shared<const YuvPicture>(
+                YuvPicture::convert(in.frameAt(outputFrameTime(k))));
+            given.push_back(picture);
+            writer.writeVideo(std::move(picture));
+        }
+        writer.finish();
+    }
+    for (const auto &picture : given) {
+        EXPECT_TRUE(picture.expired());
     }
     const auto copy = MovieSource::open(path);
     FrameSource out(copy, copy.videoTracks[0], PixelLayout::Bgra);

@@ -81,6 +81,9 @@ public:
     void writeVideo(const YuvPicture &picture);
     // With a time scale: the frame's presentation time in its units, rising strictly.
     void writeVideo(const YuvPicture &picture, std::int64_t pts);
+    // The encoder reads the planes where they are, without a copy, and lets the picture go
+    // once it is done with them.
+    void writeVideo(std::shared_ptr<const YuvPicture> picture);
 
     // Appends interleaved samples to the audio track. Write audio alongside the video
     // (about one frame's worth per frame) so the muxer need not hold packets back.
