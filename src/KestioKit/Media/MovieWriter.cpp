@@ -419,28 +419,6 @@ void toYuv420(const std::uint8_t *pixels,
     }
 }
 
-void bgraToYuv420(const std::uint8_t *pixels,
-                  int stride,
-                  int width,
-                  int height,
-                  int top,
-                  int rows,
-                  YuvPicture &out)
-{
-    toYuv420<2, 0>(pixels, stride, width, height, top, rows, out);
-}
-
-void rgbaToYuv420(const std::uint8_t *pixels,
-                  int stride,
-                  int width,
-                  int height,
-                  int top,
-                  int rows,
-                  YuvPicture &out)
-{
-    toYuv420<0, 2>(pixels, stride, width, height, top, rows, out);
-}
-
 } // namespace
 
 void YuvPicture::prepare(int frameWidth, int frameHeight)
@@ -473,9 +451,9 @@ void YuvPicture::convertRows(const std::uint8_t *pixels,
         throw MediaError("rows outside the picture");
     }
     if (layout == PixelLayout::Bgra) {
-        bgraToYuv420(pixels, stride, width, height, top, rows, *this);
+        toYuv420<2, 0>(pixels, stride, width, height, top, rows, *this);
     } else {
-        rgbaToYuv420(pixels, stride, width, height, top, rows, *this);
+        toYuv420<0, 2>(pixels, stride, width, height, top, rows, *this);
     }
 }
 

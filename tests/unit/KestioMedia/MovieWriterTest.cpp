@@ -141,54 +141,40 @@ TEST(MovieWriter, RefusesFramesOfAnotherSizeAndUnwritablePaths)
                  MediaError);
 }
 
+// Copied frames, and shared pictures the encoder reads in place and must let go of.
 TEST(MovieWriter, RoundTripsFramesThroughTheDecoder)
 {
     test::TempDir dir;
     const auto source = MovieSource::open(test::MovieFixtures::plain());
-    FrameSource in(source, source.videoTracks[0], PixelLayout::Bgra);
-    const auto path = dir / "copy.mp4";
-    {
-        MovieWriter writer(path, VideoEncoding{160, 120}, std::nullopt);
-        for (int k = 0; k < 30; ++k) {
-            writer.writeVideo(in.frameAt(outputFrameTime(k)));
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared pictures" : "copied frames");
+        FrameSource in(source, source.videoTracks[0], PixelLayout::Bgra);
+        const auto path = dir / (shared ? "shared.mp4" : "copy.mp4");
+        std::vector<std::weak_ptr<const YuvPicture>> given;
+        {
+            MovieWriter writer(path, VideoEncoding{160, 120}, std::nullopt);
+            for (int k = 0; k < 30; ++k) {
+                const VideoFrame &frame = in.frameAt(outputFrameTime(k));
+                if (!shared) {
+                    writer.writeVideo(frame);
+                    continue;
+                }
+                auto picture = std::make_shared<const YuvPicture>(YuvPicture::convert(frame));
+                given.push_back(picture);
+                writer.writeVideo(std::move(picture));
+            }
+            writer.finish();
         }
-        writer.finish();
-    }
-    const auto copy = MovieSource::open(path);
-    FrameSource out(copy, copy.videoTracks[0], PixelLayout::Bgra);
-    for (int k = 0; k < 30; ++k) {
-        SCOPED_TRACE(k);
-        const VideoFrame &f = out.frameAt(copy.videoTracks[0].range.start + outputFrameTime(k));
-        EXPECT_EQ(test::readFrameCode(f.bytes.data(), f.width, f.height, f.stride), k);
-    }
-}
-
-TEST(MovieWriter, EncodesSharedPicturesInPlaceAndLetsThemGo)
-{
-    test::TempDir dir;
-    const auto source = MovieSource::open(test::MovieFixtures::plain());
-    FrameSource in(source, source.videoTracks[0], PixelLayout::Bgra);
-    const auto path = dir / "shared.mp4";
-    std::vector<std::weak_ptr<const YuvPicture>> given;
-    {
-        MovieWriter writer(path, VideoEncoding{160, 120}, std::nullopt);
-        for (int k = 0; k < 30; ++k) {
-            auto picture = std::make_shared<const YuvPicture>(
-                YuvPicture::convert(in.frameAt(outputFrameTime(k))));
-            given.push_back(picture);
-            writer.writeVideo(std::move(picture));
+        for (const auto &picture : given) {
+            EXPECT_TRUE(picture.expired());
         }
-        writer.finish();
-    }
-    for (const auto &picture : given) {
-        EXPECT_TRUE(picture.expired());
-    }
-    const auto copy = MovieSource::open(path);
-    FrameSource out(copy, copy.videoTracks[0], PixelLayout::Bgra);
-    for (int k = 0; k < 30; ++k) {
-        SCOPED_TRACE(k);
-        const VideoFrame &f = out.frameAt(copy.videoTracks[0].range.start + outputFrameTime(k));
-        EXPECT_EQ(test::readFrameCode(f.bytes.data(), f.width, f.height, f.stride), k);
+        const auto copy = MovieSource::open(path);
+        FrameSource out(copy, copy.videoTracks[0], PixelLayout::Bgra);
+        for (int k = 0; k < 30; ++k) {
+            SCOPED_TRACE(k);
+            const VideoFrame &f = out.frameAt(copy.videoTracks[0].range.start + outputFrameTime(k));
+            EXPECT_EQ(test::readFrameCode(f.bytes.data(), f.width, f.height, f.stride), k);
+        }
     }
 }
 
