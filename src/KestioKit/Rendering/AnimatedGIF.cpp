@@ -294,10 +294,10 @@ std::int64_t remap(const VideoFrame &rgba, const NearestColour &palette, Indexed
     return misfits;
 }
 
-// The frame on the shared palette when its colours fit, else on a palette of its own.
-IndexedFrame quantize(const VideoFrame &frame, const NearestColour &global)
+// An opaque RGBA frame on the shared palette when its colours fit, else on a palette of
+// its own.
+IndexedFrame quantize(const VideoFrame &rgba, const NearestColour &global)
 {
-    VideoFrame rgba = opaqueRgba(frame);
     IndexedFrame out;
     const std::int64_t misfits = remap(rgba, global, out);
     const std::int64_t pixels = static_cast<std::int64_t>(rgba.width) * rgba.height;
@@ -648,7 +648,7 @@ void AnimatedGIF::write(const MovieComposition &asset,
                 const Drawn rgba = std::move(kept[static_cast<std::size_t>(i)]);
                 return quantize(*rgba, global);
             }
-            return quantize(draw(*frame, i * kTicksPerGifFrame), global);
+            return quantize(opaqueRgba(draw(*frame, i * kTicksPerGifFrame)), global);
         },
         [&](std::int64_t i, const IndexedFrame &frame) {
             if (checkpoint) {
