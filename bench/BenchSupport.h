@@ -76,4 +76,32 @@ inline int runQuietly(const std::vector<std::string> &arguments, double *cpu = n
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The ffmpeg command that makes a 1080p30 test pattern (testsrc2) of `seconds` at x264
+// veryfast, CRF 20, with a 440 Hz tone in AAC when `withSound`.
+inline std::vector<std::string>
+testPatternCommand(const std::string &out, double seconds, bool withSound)
+{
+    const std::string length = std::to_string(seconds);
+    std::vector<std::string> command{"ffmpeg",
+                                     "-nostdin",
+                                     "-y",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "testsrc2=s=1920x1080:r=30:d=" + length};
+    if (withSound) {
+        command.insert(command.end(),
+                       {"-f",
+                        "lavfi",
+                        "-i",
+                        "sine=frequency=440:sample_rate=48000:duration=" + length,
+                        "-c:a",
+                        "aac"});
+    }
+    command.insert(command.end(),
+                   {"-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-pix_fmt", "yuv420p"});
+    command.push_back(out);
+    return command;
+}
+
 } // namespace kestio::bench

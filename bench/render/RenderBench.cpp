@@ -16,6 +16,8 @@
 //   kestio-bench-render [--footage DIR] [--repeats N] [--seconds S]
 //   kestio-bench-render --export SOURCE LOG OUT effects|plain original|640 GIF-SECONDS
 
+#include "BenchSupport.h"
+
 #include <KestioDomain/DemoTake.h>
 #include <KestioDomain/EditDecisions.h>
 #include <KestioDomain/EditTimeline.h>
@@ -658,22 +660,7 @@ int main(int argc, char **argv)
 
     // The synthetic pattern, an extra row: every pixel moves in every frame.
     const auto pattern = dir / "pattern.mp4";
-    mustSucceed(run({"ffmpeg",
-                     "-nostdin",
-                     "-y",
-                     "-f",
-                     "lavfi",
-                     "-i",
-                     "testsrc2=s=1920x1080:r=30:d=6",
-                     "-c:v",
-                     "libx264",
-                     "-preset",
-                     "veryfast",
-                     "-crf",
-                     "20",
-                     "-pix_fmt",
-                     "yuv420p",
-                     pattern.string()}),
+    mustSucceed(run(bench::testPatternCommand(pattern.string(), 6, false)),
                 "making the test pattern");
     const auto emptyLog = dir / "empty.log";
     std::ofstream{emptyLog};

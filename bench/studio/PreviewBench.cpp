@@ -132,29 +132,8 @@ int main(int argc, char **argv)
                      / ("kestio-bench-preview-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const auto source = dir / "source.mp4";
-    const std::string length = std::to_string(duration);
-    if (kestio::bench::runQuietly({"ffmpeg",
-                                   "-nostdin",
-                                   "-y",
-                                   "-f",
-                                   "lavfi",
-                                   "-i",
-                                   "testsrc2=s=1920x1080:r=30:d=" + length,
-                                   "-f",
-                                   "lavfi",
-                                   "-i",
-                                   "sine=frequency=440:sample_rate=48000:duration=" + length,
-                                   "-c:v",
-                                   "libx264",
-                                   "-preset",
-                                   "veryfast",
-                                   "-crf",
-                                   "20",
-                                   "-pix_fmt",
-                                   "yuv420p",
-                                   "-c:a",
-                                   "aac",
-                                   source.string()})
+    if (kestio::bench::runQuietly(
+            kestio::bench::testPatternCommand(source.string(), duration, true))
         != 0) {
         std::fprintf(stderr, "cannot make the source movie\n");
         return 1;

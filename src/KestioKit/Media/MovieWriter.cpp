@@ -111,6 +111,14 @@ struct MovieWriter::Impl
         drain(audio.get(), audioStream);
     }
 
+    void checkSize(const YuvPicture &picture) const
+    {
+        if (picture.width != videoSettings.width || picture.height != videoSettings.height
+            || picture.codedWidth != video->width || picture.codedHeight != video->height) {
+            throw MediaError("a frame of the wrong size");
+        }
+    }
+
     void sendVideo(AVFrame *frame, std::int64_t pts)
     {
         if (videoSettings.timeScale > 0 && pts < nextPts) {
@@ -479,18 +487,6 @@ void MovieWriter::writeVideo(const YuvPicture &picture)
     writeVideo(picture, m_impl->videoFrames);
 }
 
-namespace {
-
-void checkPictureSize(const YuvPicture &picture, const VideoEncoding &settings, AVCodecContext *v)
-{
-    if (picture.width != settings.width || picture.height != settings.height
-        || picture.codedWidth != v->width || picture.codedHeight != v->height) {
-        throw MediaError("a frame of the wrong size");
-    }
-}
-
-} // namespace
-
 void MovieWriter::writeVideo(std::shared_ptr<const YuvPicture> picture)
 {
     Impl &d = *m_impl;
@@ -498,7 +494,7 @@ void MovieWriter::writeVideo(std::shared_ptr<const YuvPicture> picture)
     if (!picture) {
         throw MediaError("an empty frame");
     }
-    checkPictureSize(*picture, d.videoSettings, v);
+    d.checkSize(*picture);
     const ffmpeg::Frame borrowed = ffmpeg::makeFrame();
     borrowed->format = v->pix_fmt;
     borrowed->width = v->width;
@@ -532,7 +528,7 @@ void MovieWriter::writeVideo(const YuvPicture &picture, std::int64_t pts)
 {
     Impl &d = *m_impl;
     AVCodecContext *v = d.video.get();
-    checkPictureSize(picture, d.videoSettings, v);
+    d.checkSize(picture);
     ffmpeg::check(av_frame_make_writable(d.yuv.get()), "cannot prepare a picture");
     const std::uint8_t *planes[3] = {picture.luma.data(),
                                      picture.chromaB.data(),

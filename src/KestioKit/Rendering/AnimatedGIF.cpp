@@ -66,21 +66,28 @@ struct HistogramFreer
     void operator()(liq_histogram *h) const { liq_histogram_destroy(h); }
 };
 
-// The frame as opaque RGBA, the only layout libimagequant reads.
-VideoFrame opaqueRgba(const VideoFrame &frame)
+// The frame as opaque RGBA with tight rows, the only layout libimagequant reads; a frame
+// with tight rows is converted where it lies.
+VideoFrame opaqueRgba(VideoFrame frame)
 {
     const bool swap = frame.layout == PixelLayout::Bgra;
-    VideoFrame rgba = VideoFrame::allocate(frame.width, frame.height, PixelLayout::Rgba);
-    for (int y = 0; y < frame.height; ++y) {
-        const std::uint8_t *src = frame.row(y);
+    const bool tight = frame.stride == frame.width * 4;
+    VideoFrame rgba = tight ? std::move(frame)
+                            : VideoFrame::allocate(frame.width, frame.height, PixelLayout::Rgba);
+    const VideoFrame &source = tight ? rgba : frame;
+    for (int y = 0; y < rgba.height; ++y) {
+        const std::uint8_t *src = source.row(y);
         std::uint8_t *dst = rgba.row(y);
-        for (int x = 0; x < frame.width; ++x) {
-            dst[4 * x] = src[4 * x + (swap ? 2 : 0)];
+        for (int x = 0; x < rgba.width; ++x) {
+            const std::uint8_t first = src[4 * x];
+            const std::uint8_t third = src[4 * x + 2];
+            dst[4 * x] = swap ? third : first;
             dst[4 * x + 1] = src[4 * x + 1];
-            dst[4 * x + 2] = src[4 * x + (swap ? 0 : 2)];
+            dst[4 * x + 2] = swap ? first : third;
             dst[4 * x + 3] = 255; // a GIF frame is opaque
         }
     }
+    rgba.layout = PixelLayout::Rgba;
     return rgba;
 }
 
