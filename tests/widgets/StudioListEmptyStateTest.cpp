@@ -1,3 +1,4 @@
+#include <KestioPresentation/AppLanguage.h>
 #include <KestioTestSupport/WidgetTesting.h>
 #include <KestioViews/StudioListEmptyState.h>
 #include <KestioViews/StudioStyle.h>
@@ -17,6 +18,8 @@ protected:
     void SetUp() override
     {
         WidgetTest::SetUp();
+        // The keys themselves are the Chinese texts.
+        storeSetting(AppLanguage::preferenceKey, QStringLiteral("zh-Hans"));
         StudioTheme::light().apply();
     }
     void TearDown() override

@@ -150,26 +150,29 @@ TEST_F(StudioScrollViewTest, DraggingTheThumbPastEitherEndScrollsToThatEndAndNoF
     ASSERT_TRUE(test::showAndWait(&view, QSize(200, 300)));
     QApplication::processEvents();
     StudioScrollbarThumb *thumb = view.thumb();
-
-    QTest::mousePress(thumb, Qt::LeftButton, {}, QPoint(2, 10));
-    QTest::mouseMove(thumb, QPoint(2, 10 + 133));
-    EXPECT_NEAR(view.contentOffset(), 1349, 1.5);
-    // The start of the drag stays where the content was when it began.
-    QTest::mouseMove(thumb->parentWidget(), thumb->mapToParent(QPoint(2, 10)) + QPoint(0, 2000));
-    EXPECT_EQ(view.contentOffset(), 2700);
-    EXPECT_EQ(view.target(), 2700);
-    QTest::mouseRelease(thumb->parentWidget(),
-                        Qt::LeftButton,
-                        {},
-                        thumb->mapToParent(QPoint(2, 10)));
-    EXPECT_EQ(view.target(), std::nullopt);
+    // The thumb moves under the pointer: every event is aimed at a point of the screen.
+    const auto moveTo = [thumb](QPoint global) {
+        QTest::mouseMove(thumb, thumb->mapFromGlobal(global));
+    };
 
     const QPoint grip = thumb->mapToGlobal(QPoint(2, 10));
     QTest::mousePress(thumb, Qt::LeftButton, {}, QPoint(2, 10));
-    QTest::mouseMove(thumb->parentWidget(),
-                     thumb->parentWidget()->mapFromGlobal(grip) - QPoint(0, 5000));
+    moveTo(grip + QPoint(0, 133));
+    EXPECT_NEAR(view.contentOffset(), 1348, 1);
+    // The drag keeps its start: the content follows the pointer's whole travel.
+    moveTo(grip + QPoint(0, 2000));
+    EXPECT_EQ(view.contentOffset(), 2700);
+    EXPECT_EQ(view.target(), 2700);
+    QTest::mouseRelease(thumb, Qt::LeftButton, {}, thumb->mapFromGlobal(grip + QPoint(0, 2000)));
+    EXPECT_EQ(view.target(), std::nullopt);
+
+    const QPoint end = thumb->mapToGlobal(QPoint(2, 10));
+    QTest::mousePress(thumb, Qt::LeftButton, {}, QPoint(2, 10));
+    moveTo(end - QPoint(0, 100));
+    EXPECT_NEAR(view.contentOffset(), 2700 - 100 * 2700 / 266.4, 1);
+    moveTo(end - QPoint(0, 5000));
     EXPECT_EQ(view.contentOffset(), 0);
-    QTest::mouseRelease(thumb->parentWidget(), Qt::LeftButton);
+    QTest::mouseRelease(thumb, Qt::LeftButton, {}, thumb->mapFromGlobal(end - QPoint(0, 5000)));
 }
 
 TEST_F(StudioScrollViewTest, AProgrammaticTargetIsKeptWhenTheContentGrowsUntilADragEnds)

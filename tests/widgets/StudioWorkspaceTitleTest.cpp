@@ -1,3 +1,4 @@
+#include <KestioPresentation/AppLanguage.h>
 #include <KestioTestSupport/WidgetTesting.h>
 #include <KestioViews/StudioPreviewWell.h>
 #include <KestioViews/StudioStyle.h>
@@ -17,6 +18,8 @@ protected:
     void SetUp() override
     {
         WidgetTest::SetUp();
+        // The keys themselves are the Chinese texts.
+        storeSetting(AppLanguage::preferenceKey, QStringLiteral("zh-Hans"));
         StudioTheme::light().apply();
     }
 };
@@ -76,7 +79,7 @@ TEST_F(StudioWorkspaceTitleTest, APreviewWellFillsItsSpaceAroundSmallerContentCe
     // A one-pixel hairline inside the edge, the corners cut round.
     const QColor edge = test::pixelAt(image, {200, 0});
     EXPECT_LT(edge.lightness(), StudioStyle::well().lightness());
-    EXPECT_EQ(test::pixelAt(image, {0, 0}).alpha(), 0);
+    EXPECT_PRED3(test::sameColour, test::pixelAt(image, {0, 0}), StudioStyle::canvas(), 1);
 }
 
 } // namespace

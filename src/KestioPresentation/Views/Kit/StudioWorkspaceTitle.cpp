@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestio {
 
 StudioWorkspaceTitle::StudioWorkspaceTitle(const char *titleKey,
@@ -47,6 +49,16 @@ void StudioWorkspaceTitle::setDetail(std::optional<QString> detail)
     m_detailLabel->setToolTip(m_detail ? StudioText::plainToolTip(*m_detail) : QString());
     elideDetail();
     updateGeometry();
+}
+
+QSize StudioWorkspaceTitle::sizeHint() const
+{
+    QSize size = minimumSizeHint();
+    if (m_detail) {
+        const QFontMetrics metrics(m_detailLabel->font());
+        size.setWidth(std::max(size.width(), metrics.horizontalAdvance(*m_detail) + 1));
+    }
+    return size;
 }
 
 QSize StudioWorkspaceTitle::minimumSizeHint() const
