@@ -113,6 +113,11 @@ TEST_F(StudioListEmptyStateTest, TheButtonTakesTabAndIsPressedWithReturnOrSpace)
     before->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), placeholder->actionButton());
+    // Keyboard focus is drawn in the accent colour.
+    QPushButton *button = placeholder->actionButton();
+    const QImage focused = test::grabbed(button);
+    EXPECT_PRED3(test::sameColour, test::pixelAt(focused, {1.5, button->height() / 2.0}),
+                 StudioStyle::accent(), 2);
     QTest::keyClick(placeholder->actionButton(), Qt::Key_Return);
     EXPECT_EQ(pressed, 1);
     QTest::keyClick(placeholder->actionButton(), Qt::Key_Space);
