@@ -5,8 +5,8 @@
 #include <KestioViews/StudioStyle.h>
 #include <KestioViews/StudioTheme.h>
 
-#include <QHBoxLayout>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
