@@ -126,6 +126,10 @@ TEST_F(StudioScrollViewTest, TheThumbSitsOnTheTrailingEdgeAndFadesInWhileHovered
     view.verticalScrollBar()->setValue(2700);
     QApplication::processEvents();
     EXPECT_EQ(thumb->geometry(), QRect(193, 2 + 266, 5, 30));
+    const QRectF capsule = thumb->capsule().translated(QPointF(thumb->pos()));
+    EXPECT_NEAR(capsule.top(), 2 + 266.4, 1e-9);
+    EXPECT_NEAR(capsule.height(), 29.6, 1e-9);
+    EXPECT_EQ(capsule.width(), 5);
 }
 
 TEST_F(StudioScrollViewTest, AHorizontalThumbRunsAlongTheBottomEdge)
