@@ -259,5 +259,17 @@
         <source>无法检查更新。</source>
         <translation>Updates could not be checked.</translation>
     </message>
+    <message>
+        <source>跟随系统</source>
+        <translation>Follow System</translation>
+    </message>
+    <message>
+        <source>浅色</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>深色</source>
+        <translation>Dark</translation>
+    </message>
 </context>
 </TS>

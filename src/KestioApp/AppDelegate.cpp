@@ -1,6 +1,7 @@
 #include "KestioAppCore/AppDelegate.h"
 
 #include "KestioAppCore/AgentCommands.h"
+#include "KestioAppCore/DesktopAppearance.h"
 #include "KestioAppCore/FeedUpdater.h"
 #include "KestioAppCore/PreviewMovies.h"
 #include "KestioAppCore/QuitSignals.h"
@@ -28,7 +29,13 @@
 #include <KestioPresentation/AppUpdates.h>
 #include <KestioPresentation/QuitCoordinator.h>
 #include <KestioPresentation/StudioModel.h>
+#include <KestioPresentation/SystemAppearance.h>
 #include <KestioRendering/MovieError.h>
+#include <KestioViews/StudioIcon.h>
+#include <KestioViews/StudioLanguage.h>
+#include <KestioViews/StudioTheme.h>
+
+#include <QApplication>
 
 #include <chrono>
 #include <cstring>
@@ -129,6 +136,11 @@ AppDelegate::Start AppDelegate::start()
         return Start::AlreadyRunning;
     }
     m_notifier = std::make_unique<ControlServerNotifier>(*m_server);
+    // The look and the language come before the first window; "system" follows the portal.
+    (new DesktopAppearance(SystemAppearance::shared(), this))->start();
+    StudioTheme::current().apply();
+    applyInterfaceLanguage();
+    QApplication::setWindowIcon(StudioIcon::applicationIcon());
     buildScenes();
     if (!m_forCLI) {
         // The list starts loading before the window opens, so it is ready when it does.
