@@ -148,7 +148,7 @@
         <translation>Dark</translation>
     </message>
     <message>
-        <source>关于 Kestio</source>
+                <source>关于 Kestio</source>
         <translation>About Kestio</translation>
     </message>
     <message>
