@@ -1,13 +1,5 @@
 #include "MusicTrackRow.h"
 
-#include <KestioViews/MusicLibraryView.h>
-#include <KestioViews/StudioIcon.h>
-#include <KestioViews/StudioListEmptyState.h>
-#include <KestioViews/StudioScrollView.h>
-#include <KestioViews/StudioStyle.h>
-#include <KestioViews/StudioText.h>
-#include <KestioViews/TrackPreview.h>
-
 #include <KestioApplication/MusicLibrary.h>
 #include <KestioApplication/SharedTask.h>
 #include <KestioDomain/Failure.h>
@@ -15,6 +7,13 @@
 #include <KestioPresentation/SearchFolding.h>
 #include <KestioPresentation/StudioModel.h>
 #include <KestioPresentation/StudioShell.h>
+#include <KestioViews/MusicLibraryView.h>
+#include <KestioViews/StudioIcon.h>
+#include <KestioViews/StudioListEmptyState.h>
+#include <KestioViews/StudioScrollView.h>
+#include <KestioViews/StudioStyle.h>
+#include <KestioViews/StudioText.h>
+#include <KestioViews/TrackPreview.h>
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>
@@ -73,7 +72,10 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), StudioStyle::hairline()); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), StudioStyle::hairline());
+    }
 };
 
 // The search row's rounded well.
@@ -93,6 +95,32 @@ protected:
     }
 };
 
+// A symbol of the icon set drawn at paint time in a colour read then, so a theme change
+// reaches it; decoration only, no element for a screen reader.
+class Symbol final : public QWidget
+{
+public:
+    Symbol(QString name, StudioIcon::Tint tint, QWidget *parent)
+        : QWidget(parent)
+        , m_name(std::move(name))
+        , m_tint(std::move(tint))
+    {
+        setFixedSize(16, 16);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        StudioIcon::named(m_name, m_tint).paint(&painter, rect());
+    }
+
+private:
+    QString m_name;
+    StudioIcon::Tint m_tint;
+};
+
 QProgressBar *busyIndicator(QWidget *parent)
 {
     auto *bar = new QProgressBar(parent);
@@ -100,14 +128,6 @@ QProgressBar *busyIndicator(QWidget *parent)
     bar->setTextVisible(false);
     bar->setFixedSize(48, 6);
     return bar;
-}
-
-QLabel *symbolLabel(QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setFixedSize(16, 16);
-    label->setAccessibleName({});
-    return label;
 }
 
 } // namespace
@@ -175,7 +195,8 @@ void MusicLibraryView::build()
     auto *searchRow = new QHBoxLayout(well);
     searchRow->setContentsMargins(10, 8, 10, 8);
     searchRow->setSpacing(8);
-    m_searchIcon = symbolLabel(well);
+    m_searchIcon =
+        new Symbol(QStringLiteral("magnifyingglass"), &StudioStyle::secondaryLabel, well);
     searchRow->addWidget(m_searchIcon);
     m_search = new QLineEdit(well);
     m_search->setObjectName(QStringLiteral("musicLibrary.search"));
@@ -243,6 +264,10 @@ void MusicLibraryView::build()
     m_rowsLayout->addStretch(1);
     m_scroll->setWidget(rows);
     m_scroll->setWidgetResizable(true);
+    // The sheet's panel colour shows through the list.
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    rows->setAutoFillBackground(false);
     m_listing->addWidget(m_scroll);
 
     m_noResults = new StudioListEmptyState(
@@ -256,13 +281,14 @@ void MusicLibraryView::build()
     m_noResults->setObjectName(QStringLiteral("musicLibrary.noResults"));
     m_listing->addWidget(m_noResults);
 
-    m_empty = new StudioListEmptyState({QT_TRANSLATE_NOOP("Kestio", "音乐库是空的"),
-                                        QStringLiteral("music.note.list"),
-                                        QT_TRANSLATE_NOOP("Kestio", "导入音频后，可以在剪辑时选用。"),
-                                        QT_TRANSLATE_NOOP("Kestio", "导入音乐"),
-                                        QStringLiteral("musicLibrary.import")},
-                                       [this] { chooseImports(); },
-                                       m_listing);
+    m_empty = new StudioListEmptyState(
+        {QT_TRANSLATE_NOOP("Kestio", "音乐库是空的"),
+         QStringLiteral("music.note.list"),
+         QT_TRANSLATE_NOOP("Kestio", "导入音频后，可以在剪辑时选用。"),
+         QT_TRANSLATE_NOOP("Kestio", "导入音乐"),
+         QStringLiteral("musicLibrary.import")},
+        [this] { chooseImports(); },
+        m_listing);
     m_empty->setObjectName(QStringLiteral("musicLibrary.empty"));
     m_listing->addWidget(m_empty);
     root->addWidget(m_listing, 1);
@@ -276,7 +302,8 @@ void MusicLibraryView::build()
         auto *row = new QHBoxLayout;
         row->setContentsMargins(16, 9, 16, 9);
         row->setSpacing(8);
-        m_bannerIcon = symbolLabel(m_banner);
+        m_bannerIcon =
+            new Symbol(QStringLiteral("info.circle"), &StudioStyle::secondaryLabel, m_banner);
         row->addWidget(m_bannerIcon, 0, Qt::AlignTop);
         m_bannerText = new QLabel(m_banner);
         m_bannerText->setObjectName(QStringLiteral("musicLibrary.error"));
@@ -307,17 +334,7 @@ void MusicLibraryView::retranslate()
 
 void MusicLibraryView::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), StudioStyle::panel());
-    const qreal ratio = devicePixelRatioF();
-    painter.drawPixmap(m_searchIcon->mapTo(this, QPoint()),
-                       StudioIcon::pixmap(QStringLiteral("magnifyingglass"), {16, 16}, ratio,
-                                          StudioStyle::secondaryLabel()));
-    if (m_banner->isVisible()) {
-        painter.drawPixmap(m_bannerIcon->mapTo(this, QPoint()),
-                           StudioIcon::pixmap(QStringLiteral("info.circle"), {16, 16}, ratio,
-                                              StudioStyle::secondaryLabel()));
-    }
+    QPainter(this).fillRect(rect(), StudioStyle::panel());
 }
 
 std::vector<MusicLibraryTrack> MusicLibraryView::visibleTracks() const
@@ -403,7 +420,9 @@ void MusicLibraryView::refreshRows()
             }
         } else {
             MusicTrackRow::Actions actions;
-            actions.preview = [this](const MusicLibraryTrack &t) { togglePreview(t); };
+            actions.preview = [this](const MusicLibraryTrack &t) {
+                togglePreview(t);
+            };
             if (m_mode == MusicLibraryMode::ApplyToRecording) {
                 actions.apply = [self = QPointer(this)](const MusicLibraryTrack &t) {
                     spawnTask([self, t]() -> QCoro::Task<void> {
@@ -413,8 +432,12 @@ void MusicLibraryView::refreshRows()
                     });
                 };
             }
-            actions.rename = [this](const MusicLibraryTrack &t) { beginRename(t); };
-            actions.remove = [this](const MusicLibraryTrack &t) { beginRemove(t); };
+            actions.rename = [this](const MusicLibraryTrack &t) {
+                beginRename(t);
+            };
+            actions.remove = [this](const MusicLibraryTrack &t) {
+                beginRemove(t);
+            };
             row = new MusicTrackRow(track, std::move(actions), m_scroll->widget());
         }
         kept.emplace(track.id, row);
@@ -523,7 +546,8 @@ void MusicLibraryView::watchPreviewStatus()
         return;
     }
     auto check = [this] {
-        if (!isCurrentPreview(m_player.get()) || m_player->status() != TrackPreview::Status::Failed) {
+        if (!isCurrentPreview(m_player.get())
+            || m_player->status() != TrackPreview::Status::Failed) {
             return;
         }
         previewFailed(m_player->failureText());
@@ -595,8 +619,8 @@ QCoro::Task<void> MusicLibraryView::importTracks(std::vector<std::filesystem::pa
             co_await library->importTrack(file);
         } catch (...) {
             const QString failure = failureText(std::current_exception());
-            lines.push_back(QString::fromStdString(file.filename().string())
-                            + QStringLiteral(" · ") + lookedUp(failure));
+            lines.push_back(QString::fromStdString(file.filename().string()) + QStringLiteral(" · ")
+                            + lookedUp(failure));
         }
     }
     if (!self) {
@@ -687,7 +711,9 @@ QCoro::Task<void> MusicLibraryView::apply(MusicLibraryTrack track)
         co_return;
     }
     const std::optional<QString> notice = model ? model->notice() : std::nullopt;
-    m_failure = notice ? *notice : QString::fromUtf8(QT_TRANSLATE_NOOP("Kestio", "当前录制状态无法执行此操作。"));
+    m_failure =
+        notice ? *notice
+               : QString::fromUtf8(QT_TRANSLATE_NOOP("Kestio", "当前录制状态无法执行此操作。"));
     setPhase(Phase::Idle);
 }
 
@@ -725,8 +751,9 @@ void MusicLibraryView::beginRename(const MusicLibraryTrack &track)
         if (result != QDialog::Accepted || !pending) {
             return;
         }
-        spawnTask([self = QPointer(this), track = *pending, typed = field->text()]()
-                      -> QCoro::Task<void> {
+        spawnTask([self = QPointer(this),
+                   track = *pending,
+                   typed = field->text()]() -> QCoro::Task<void> {
             if (self) {
                 co_await self->commitRename(track, typed);
             }

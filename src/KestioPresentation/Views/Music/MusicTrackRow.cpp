@@ -1,10 +1,9 @@
 #include "MusicTrackRow.h"
 
+#include <KestioPresentation/AppLanguage.h>
 #include <KestioViews/StudioIcon.h>
 #include <KestioViews/StudioStyle.h>
 #include <KestioViews/StudioText.h>
-
-#include <KestioPresentation/AppLanguage.h>
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -107,11 +106,10 @@ void MusicTrackRow::retranslate()
     const AppLanguage language = AppLanguage::current();
     m_preview->setObjectName(m_playing ? QStringLiteral("musicLibrary.stop")
                                        : QStringLiteral("musicLibrary.preview"));
-    m_preview->setIcon(StudioIcon::named(m_playing ? QStringLiteral("stop.fill")
-                                                   : QStringLiteral("play.fill")));
-    const QString previewText =
-        language.text(m_playing ? QT_TRANSLATE_NOOP("Kestio", "停止")
-                                : QT_TRANSLATE_NOOP("Kestio", "试听"));
+    m_preview->setIcon(
+        StudioIcon::named(m_playing ? QStringLiteral("stop.fill") : QStringLiteral("play.fill")));
+    const QString previewText = language.text(m_playing ? QT_TRANSLATE_NOOP("Kestio", "停止")
+                                                        : QT_TRANSLATE_NOOP("Kestio", "试听"));
     m_preview->setToolTip(previewText);
     m_preview->setAccessibleName(previewText);
     if (m_apply != nullptr) {
@@ -140,11 +138,8 @@ void MusicTrackRow::paintEvent(QPaintEvent *)
     painter.setBrush(StudioStyle::well());
     painter.drawRoundedRect(QRectF(rect()), 8, 8);
     // The symbol is tinted at paint time, so it follows a theme change.
-    const QPixmap symbol = StudioIcon::pixmap(QStringLiteral("music.note"),
-                                              {kSymbolSide, kSymbolSide},
-                                              devicePixelRatioF(),
-                                              StudioStyle::accent());
-    painter.drawPixmap(m_symbol->geometry().topLeft(), symbol);
+    StudioIcon::named(QStringLiteral("music.note"), &StudioStyle::accent)
+        .paint(&painter, m_symbol->geometry());
 }
 
 void MusicTrackRow::resizeEvent(QResizeEvent *event)

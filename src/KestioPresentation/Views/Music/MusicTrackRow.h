@@ -1,6 +1,9 @@
 #pragma once
 
+// moc cannot parse <compare>, which the track's identifier brings in.
+#ifndef Q_MOC_RUN
 #include <KestioApplication/MusicLibraryTrack.h>
+#endif
 
 #include <QWidget>
 

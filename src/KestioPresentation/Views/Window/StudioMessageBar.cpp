@@ -70,10 +70,9 @@ void StudioMessageBar::changeEvent(QEvent *event)
         break;
     case QEvent::PaletteChange:
     case QEvent::StyleChange:
-    case QEvent::DevicePixelRatioChange:
-        m_icon->setPixmap(StudioIcon::named(QStringLiteral("info.circle"),
-                                            &StudioStyle::secondaryLabel)
-                              .pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
+        m_icon->setPixmap(
+            StudioIcon::named(QStringLiteral("info.circle"), &StudioStyle::secondaryLabel)
+                .pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
         break;
     default:
         break;

@@ -1,12 +1,16 @@
 #pragma once
 
+// moc cannot parse <compare>, which the track's identifier brings in.
+#ifndef Q_MOC_RUN
 #include <KestioApplication/MusicLibraryTrack.h>
 #include <KestioDomain/Uuid.h>
+#endif
 #include <KestioViews/StudioViewServices.h>
 
-#include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QPointer>
+
+#include <QCoro/QCoroTask>
 
 #include <filesystem>
 #include <map>
@@ -30,7 +34,10 @@ class StudioModel;
 class StudioScrollView;
 class TrackPreview;
 
-enum class MusicLibraryMode { Manage, ApplyToRecording };
+enum class MusicLibraryMode {
+    Manage,
+    ApplyToRecording
+};
 
 // The background-music sheet: lists, searches and plays the library's tracks, imports,
 // renames and removes them, and in apply mode makes one the open recording's music. A
@@ -42,7 +49,11 @@ class MusicLibraryView final : public QDialog
     Q_OBJECT
 
 public:
-    enum class Phase { Idle, Loading, Writing };
+    enum class Phase {
+        Idle,
+        Loading,
+        Writing
+    };
 
     MusicLibraryView(StudioModel &model,
                      MusicLibraryMode mode,
@@ -122,7 +133,7 @@ private:
     QProgressBar *m_busy = nullptr;
     QPushButton *m_import = nullptr;
     QToolButton *m_close = nullptr;
-    QLabel *m_searchIcon = nullptr;
+    QWidget *m_searchIcon = nullptr;
     QLineEdit *m_search = nullptr;
     QStackedWidget *m_listing = nullptr;
     QWidget *m_loading = nullptr;
@@ -135,7 +146,7 @@ private:
     StudioListEmptyState *m_noResults = nullptr;
     StudioListEmptyState *m_empty = nullptr;
     QWidget *m_banner = nullptr;
-    QLabel *m_bannerIcon = nullptr;
+    QWidget *m_bannerIcon = nullptr;
     QLabel *m_bannerText = nullptr;
     std::map<Uuid, MusicTrackRow *> m_rows;
     QPointer<QDialog> m_renameDialog;

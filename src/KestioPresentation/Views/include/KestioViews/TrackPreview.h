@@ -15,7 +15,11 @@ class TrackPreview : public QObject
     Q_OBJECT
 
 public:
-    enum class Status { Unknown, Ready, Failed };
+    enum class Status {
+        Unknown,
+        Ready,
+        Failed
+    };
 
     virtual void play() = 0;
     virtual void pause() = 0;
