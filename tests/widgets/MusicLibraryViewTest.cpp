@@ -3,6 +3,7 @@
 #include <KestioApplication/MusicLibraryError.h>
 #include <KestioTestSupport/EventLoop.h>
 #include <KestioViews/MusicLibraryView.h>
+#include <KestioViews/StudioScrollView.h>
 #include <KestioViews/StudioStyle.h>
 #include <KestioViews/StudioTheme.h>
 #include <KestioViews/TrackPreview.h>
@@ -411,6 +412,35 @@ TEST_F(MusicSheetTest, DarkScreenshotsOfBothModes)
     const QImage light = grabbed(sheet);
     saveArtifact(light, QStringLiteral("music-sheet-apply-light"));
     EXPECT_TRUE(sameColour(pixelAt(light, {4, 200}), StudioStyle::panel(), 2));
+}
+
+} // namespace
+} // namespace kestio::test
+
+namespace kestio::test {
+namespace {
+
+TEST_F(MusicSheetTest, ALongListBindsTheRowsInSightAsItScrolls)
+{
+    for (int i = 0; i < 40; ++i) {
+        addTrack("Track " + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".mp3");
+    }
+    open();
+    const QStringList top = shownNames();
+    ASSERT_FALSE(top.isEmpty());
+    EXPECT_LT(top.size(), 40);
+    EXPECT_EQ(top.front(), QStringLiteral("Track 00"));
+    auto *scroll = sheet->findChild<StudioScrollView *>();
+    ASSERT_NE(scroll, nullptr);
+    scroll->scrollTo(scroll->contentLength());
+    settle();
+    EXPECT_EQ(shownNames().back(), QStringLiteral("Track 39"));
+    // A new search shows its matches from the first.
+    type(QStringLiteral("Track 1"));
+    EXPECT_EQ(shownNames().front(), QStringLiteral("Track 10"));
+    EXPECT_LE(shownNames().size(), 10);
+    type(QStringLiteral("Track 39"));
+    EXPECT_EQ(shownNames(), QStringList{QStringLiteral("Track 39")});
 }
 
 } // namespace

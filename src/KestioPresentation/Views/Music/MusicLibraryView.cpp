@@ -1,4 +1,4 @@
-#include "MusicTrackRow.h"
+#include "MusicTrackList.h"
 
 #include <KestioApplication/MusicLibrary.h>
 #include <KestioApplication/SharedTask.h>
@@ -208,6 +208,8 @@ void MusicLibraryView::build()
     m_search->setPalette(clear);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &typed) {
         m_query = typed;
+        // Matches are read from the first.
+        m_scroll->scrollTo(0);
         refresh();
     });
     searchRow->addWidget(m_search, 1);
@@ -257,17 +259,32 @@ void MusicLibraryView::build()
     m_listing->addWidget(m_errorView);
 
     m_scroll = new StudioScrollView(Qt::Vertical, m_listing);
-    auto *rows = new QWidget(m_scroll);
-    m_rowsLayout = new QVBoxLayout(rows);
-    m_rowsLayout->setContentsMargins(16, 16, 16, 16);
-    m_rowsLayout->setSpacing(8);
-    m_rowsLayout->addStretch(1);
-    m_scroll->setWidget(rows);
+    MusicTrackRow::Actions actions;
+    actions.preview = [this](const MusicLibraryTrack &track) {
+        togglePreview(track);
+    };
+    if (m_mode == MusicLibraryMode::ApplyToRecording) {
+        actions.apply = [self = QPointer(this)](const MusicLibraryTrack &track) {
+            spawnTask([self, track]() -> QCoro::Task<void> {
+                if (self) {
+                    co_await self->apply(track);
+                }
+            });
+        };
+    }
+    actions.rename = [this](const MusicLibraryTrack &track) {
+        beginRename(track);
+    };
+    actions.remove = [this](const MusicLibraryTrack &track) {
+        beginRemove(track);
+    };
+    m_rows = new MusicTrackList(m_scroll, std::move(actions));
+    m_scroll->setWidget(m_rows);
     m_scroll->setWidgetResizable(true);
     // The sheet's panel colour shows through the list.
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->viewport()->setAutoFillBackground(false);
-    rows->setAutoFillBackground(false);
+    m_rows->setAutoFillBackground(false); // setWidget() turned it on
     m_listing->addWidget(m_scroll);
 
     m_noResults = new StudioListEmptyState(
@@ -343,10 +360,11 @@ std::vector<MusicLibraryTrack> MusicLibraryView::visibleTracks() const
     if (query.isEmpty()) {
         return m_tracks;
     }
+    const QString folded = searchFolded(query);
     std::vector<MusicLibraryTrack> visible;
-    for (const MusicLibraryTrack &track : m_tracks) {
-        if (searchContains(QString::fromStdString(track.name()), query)) {
-            visible.push_back(track);
+    for (std::size_t i = 0; i < m_tracks.size(); ++i) {
+        if (m_foldedNames[i].contains(folded)) {
+            visible.push_back(m_tracks[i]);
         }
     }
     return visible;
@@ -380,8 +398,9 @@ void MusicLibraryView::refresh()
     m_import->setEnabled(idle);
     m_close->setEnabled(!writing);
 
-    refreshRows();
     const std::vector<MusicLibraryTrack> visible = visibleTracks();
+    m_rows->setTracks(visible);
+    m_rows->setState(m_playingID, idle, writing);
     if (m_phase == Phase::Loading && !listed) {
         m_listing->setCurrentWidget(m_loading);
     } else if (m_failure && !listed) {
@@ -405,66 +424,6 @@ void MusicLibraryView::refresh()
     update();
 }
 
-void MusicLibraryView::refreshRows()
-{
-    // Rows of tracks no longer listed go; new ones come; the layout takes the list's order.
-    std::map<Uuid, MusicTrackRow *> kept;
-    for (const MusicLibraryTrack &track : m_tracks) {
-        auto found = m_rows.find(track.id);
-        MusicTrackRow *row = nullptr;
-        if (found != m_rows.end()) {
-            row = found->second;
-            m_rows.erase(found);
-            if (!(row->track() == track)) {
-                row->setTrack(track);
-            }
-        } else {
-            MusicTrackRow::Actions actions;
-            actions.preview = [this](const MusicLibraryTrack &t) {
-                togglePreview(t);
-            };
-            if (m_mode == MusicLibraryMode::ApplyToRecording) {
-                actions.apply = [self = QPointer(this)](const MusicLibraryTrack &t) {
-                    spawnTask([self, t]() -> QCoro::Task<void> {
-                        if (self) {
-                            co_await self->apply(t);
-                        }
-                    });
-                };
-            }
-            actions.rename = [this](const MusicLibraryTrack &t) {
-                beginRename(t);
-            };
-            actions.remove = [this](const MusicLibraryTrack &t) {
-                beginRemove(t);
-            };
-            row = new MusicTrackRow(track, std::move(actions), m_scroll->widget());
-        }
-        kept.emplace(track.id, row);
-    }
-    for (auto &[id, row] : m_rows) {
-        delete row;
-    }
-    m_rows = std::move(kept);
-
-    const std::vector<MusicLibraryTrack> visible = visibleTracks();
-    std::map<Uuid, bool> shown;
-    for (const MusicLibraryTrack &track : visible) {
-        shown[track.id] = true;
-    }
-    int index = 0;
-    for (const MusicLibraryTrack &track : m_tracks) {
-        MusicTrackRow *row = m_rows.at(track.id);
-        if (m_rowsLayout->indexOf(row) != index) {
-            m_rowsLayout->removeWidget(row);
-            m_rowsLayout->insertWidget(index, row);
-        }
-        ++index;
-        row->setVisible(shown.contains(track.id));
-        row->setState(m_playingID == track.id, m_phase == Phase::Idle, m_phase == Phase::Writing);
-    }
-}
-
 QCoro::Task<void> MusicLibraryView::replaceTracks(bool clearFailure)
 {
     QPointer self(this);
@@ -481,6 +440,11 @@ QCoro::Task<void> MusicLibraryView::replaceTracks(bool clearFailure)
     }
     if (!failed) {
         m_tracks = std::move(answer);
+        // Names are folded once per list; each keystroke folds only the query.
+        m_foldedNames.clear();
+        for (const MusicLibraryTrack &track : m_tracks) {
+            m_foldedNames.push_back(searchFolded(QString::fromStdString(track.name())));
+        }
         if (clearFailure) {
             m_failure.reset();
         }

@@ -9,11 +9,11 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QString>
 
 #include <QCoro/QCoroTask>
 
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,7 +28,7 @@ class QVBoxLayout;
 
 namespace kestio {
 
-class MusicTrackRow;
+class MusicTrackList;
 class StudioListEmptyState;
 class StudioModel;
 class StudioScrollView;
@@ -107,7 +107,6 @@ private:
     void setPhase(Phase phase);
     void setFailure(std::optional<QString> failure);
     void refresh();
-    void refreshRows();
     void watchPreviewStatus();
     void previewFailed(const std::optional<QString> &text);
     void takeChanged();
@@ -121,6 +120,7 @@ private:
     bool m_loadedOnce = false;
 
     std::vector<MusicLibraryTrack> m_tracks;
+    std::vector<QString> m_foldedNames; // beside m_tracks
     QString m_query;
     std::optional<QString> m_failure;
     Phase m_phase = Phase::Loading;
@@ -142,13 +142,12 @@ private:
     QLabel *m_errorText = nullptr;
     QPushButton *m_retry = nullptr;
     StudioScrollView *m_scroll = nullptr;
-    QVBoxLayout *m_rowsLayout = nullptr;
+    MusicTrackList *m_rows = nullptr;
     StudioListEmptyState *m_noResults = nullptr;
     StudioListEmptyState *m_empty = nullptr;
     QWidget *m_banner = nullptr;
     QWidget *m_bannerIcon = nullptr;
     QLabel *m_bannerText = nullptr;
-    std::map<Uuid, MusicTrackRow *> m_rows;
     QPointer<QDialog> m_renameDialog;
     QPointer<QDialog> m_removeDialog;
 };
