@@ -148,7 +148,9 @@
         <translation>Dark</translation>
     </message>
     <message>
-        <source>关于 Kestio</source>
+    </message>
+    <message>
+                <source>关于 Kestio</source>
         <translation>About Kestio</translation>
     </message>
     <message>
@@ -362,6 +364,18 @@
     <message>
         <source>没有找到这首曲目。</source>
         <translation>The track could not be found.</translation>
+    </message>
+    <message>
+        <source>跟随系统</source>
+        <translation>Follow System</translation>
+    </message>
+    <message>
+        <source>浅色</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>深色</source>
+        <translation>Dark</translation>
     </message>
 </context>
 </TS>

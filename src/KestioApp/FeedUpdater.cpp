@@ -114,7 +114,8 @@ std::optional<FeedFailure> FeedTransfer::fetch(const QUrl &url, qint64 limit, QI
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
-    request.setTransferTimeout(kTransferTimeout);
+    request.setTransferTimeout(
+        static_cast<int>(std::chrono::milliseconds(kTransferTimeout).count()));
     request.setSslConfiguration(m_ssl);
     const std::unique_ptr<QNetworkReply> reply(m_network->get(request));
 
@@ -204,16 +205,16 @@ FeedOutcome FeedTransfer::run(const Request &request)
     QByteArray packageSignature;
     try {
         const Json document = parseJson(std::string_view(feed.constData(), feed.size()));
-        const Json &object = requireObject(document, "feed");
-        version = QString::fromStdString(readString(object, "version"));
-        const std::optional<QUrl> announced = httpsUrl(readString(object, "page"));
+        const Json &object = json::requireObject(document, "feed");
+        version = QString::fromStdString(json::readString(object, "version"));
+        const std::optional<QUrl> announced = httpsUrl(json::readString(object, "page"));
         if (!announced) {
             return failure(kUnreadable, QStringLiteral("page"));
         }
         page = *announced;
-        if (const auto packageText = readOptionalString(object, "package")) {
+        if (const auto packageText = json::readOptionalString(object, "package")) {
             package = httpsUrl(*packageText);
-            const std::string packageSignatureText = readString(object, "packageSignature");
+            const std::string packageSignatureText = json::readString(object, "packageSignature");
             packageSignature =
                 QByteArray::fromBase64(QByteArray::fromStdString(packageSignatureText),
                                        QByteArray::AbortOnBase64DecodingErrors);
@@ -309,7 +310,7 @@ std::optional<QUrl> FeedUpdater::feedAddress(const std::filesystem::path &infoJs
     try {
         const Json document = parseJson(text.str());
         const std::optional<std::string> feed =
-            readOptionalString(requireObject(document, "Info.json"), kFeedKey);
+            json::readOptionalString(json::requireObject(document, "Info.json"), kFeedKey);
         if (!feed || feed->empty()) {
             return std::nullopt;
         }

@@ -13,6 +13,8 @@ namespace kestio {
 namespace {
 
 using Stage = StudioModel::Stage;
+using test::settle;
+using test::wait;
 
 class StudioViewTest : public test::StudioWindowTest
 {
