@@ -148,9 +148,7 @@
         <translation>Dark</translation>
     </message>
     <message>
-    </message>
-    <message>
-                <source>关于 Kestio</source>
+        <source>关于 Kestio</source>
         <translation>About Kestio</translation>
     </message>
     <message>
@@ -351,31 +349,19 @@
     </message>
     <message>
         <source>这段音频无法播放或没有声音。</source>
-        <translation>This audio can't be played or has no sound.</translation>
+        <translation>This audio can&apos;t be played or has no sound.</translation>
     </message>
     <message>
         <source>曲目名称不能为空，也不能包含路径。</source>
-        <translation>A track name can't be empty or contain a path.</translation>
+        <translation>A track name can&apos;t be empty or contain a path.</translation>
     </message>
     <message>
         <source>这首曲目不是普通文件，无法重命名。</source>
-        <translation>This track isn't a regular file and can't be renamed.</translation>
+        <translation>This track isn&apos;t a regular file and can&apos;t be renamed.</translation>
     </message>
     <message>
         <source>没有找到这首曲目。</source>
         <translation>The track could not be found.</translation>
-    </message>
-    <message>
-        <source>跟随系统</source>
-        <translation>Follow System</translation>
-    </message>
-    <message>
-        <source>浅色</source>
-        <translation>Light</translation>
-    </message>
-    <message>
-        <source>深色</source>
-        <translation>Dark</translation>
     </message>
 </context>
 </TS>
