@@ -149,7 +149,6 @@
     </message>
     <message>
                 <source>关于 Kestio</source>
-        <translation>About Kestio</translation>
     </message>
     <message>
         <source>检查更新…</source>
@@ -270,6 +269,98 @@
     <message>
         <source>无法检查更新。</source>
         <translation>Updates could not be checked.</translation>
+    </message>
+    <message>
+        <source>关闭音乐库</source>
+        <translation>Close Music Library</translation>
+    </message>
+    <message>
+        <source>搜索音乐</source>
+        <translation>Search Music</translation>
+    </message>
+    <message>
+        <source>正在读取音乐库</source>
+        <translation>Loading Music Library</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>未找到匹配项</source>
+        <translation>No Matches</translation>
+    </message>
+    <message>
+        <source>清除搜索</source>
+        <translation>Clear Search</translation>
+    </message>
+    <message>
+        <source>音乐库是空的</source>
+        <translation>The Music Library Is Empty</translation>
+    </message>
+    <message>
+        <source>导入音频后，可以在剪辑时选用。</source>
+        <translation>Import audio to use it while editing.</translation>
+    </message>
+    <message>
+        <source>导入音乐</source>
+        <translation>Import Music</translation>
+    </message>
+    <message>
+        <source>试听</source>
+        <translation>Listen</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>用到当前录制</source>
+        <translation>Use in This Recording</translation>
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>移除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>从音乐库移除？</source>
+        <translation>Remove from the Music Library?</translation>
+    </message>
+    <message>
+        <source>已用在录制里的音乐会保留。</source>
+        <translation>Music already used in recordings is kept.</translation>
+    </message>
+    <message>
+        <source>这段音频无法播放或没有声音。</source>
+        <translation>This audio can&apos;t be played or has no sound.</translation>
+    </message>
+    <message>
+        <source>曲目名称不能为空，也不能包含路径。</source>
+        <translation>A track name can&apos;t be empty or contain a path.</translation>
+    </message>
+    <message>
+        <source>这首曲目不是普通文件，无法重命名。</source>
+        <translation>This track isn&apos;t a regular file and can&apos;t be renamed.</translation>
+    </message>
+    <message>
+        <source>没有找到这首曲目。</source>
+        <translation>The track could not be found.</translation>
     </message>
 </context>
 </TS>

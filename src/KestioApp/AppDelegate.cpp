@@ -7,6 +7,7 @@
 #include "KestioAppCore/QuitSignals.h"
 #include "KestioAppCore/StudioLock.h"
 #include "KestioAppCore/StudioScenes.h"
+#include "KestioAppCore/TrackPreviews.h"
 #include "KestioAppCore/WidgetStudioShell.h"
 
 #include <KestioApplication/OffMainThread.h>
@@ -236,6 +237,7 @@ void AppDelegate::buildScenes()
         return quit ? quit->requestQuit(origin) : QuitReply::Now;
     };
     services.updates = m_updates;
+    services.makeTrackPreview = makeTrackPreview;
     m_scenes = std::make_unique<StudioScenes>(*m_studio, std::move(services));
 }
 

@@ -12,10 +12,6 @@
 
 namespace kestio {
 
-namespace {
-
-// Every MIME type that is or inherits one of `family`/*, as the concrete names a file
-// dialog filters by.
 QStringList mimeTypesOf(const QString &family)
 {
     const QString prefix = family + QLatin1Char('/');
@@ -32,8 +28,6 @@ QStringList mimeTypesOf(const QString &family)
     names.sort();
     return names;
 }
-
-} // namespace
 
 void StudioModel::chooseBackgroundImage()
 {

@@ -1,12 +1,8 @@
-#include <KestioMedia/AudioMixer.h>
+#include "SoundOutput.h"
+
 #include <KestioMedia/FrameSource.h>
 #include <KestioRendering/MoviePlayer.h>
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QIODevice>
-#include <QMediaDevices>
 #include <QObject>
 #include <QTimer>
 
@@ -14,11 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
-#include <future>
 #include <mutex>
 #include <optional>
-#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -29,98 +22,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double kFramesPerSecond = kOutputFramesPerSecond;
-
-constexpr Ticks kAudioBlock = kTicksPerSecond;
-
-// Hands the movie's sound to the audio output from a position on, mixed one second at a
-// time while the block before it plays, so memory stays flat however long the movie is.
-// Main thread; the next block is mixed on a thread of its own.
-class MixedAudioDevice final : public QIODevice
-{
-public:
-    MixedAudioDevice(std::vector<AudioInput> inputs, Ticks duration)
-        : m_inputs(std::move(inputs))
-        , m_duration(duration)
-    {}
-
-    ~MixedAudioDevice() override { cancel(); }
-
-    void startAt(Ticks position)
-    {
-        cancel();
-        m_stop = std::stop_source();
-        m_blockStart = std::clamp<Ticks>(position, 0, m_duration);
-        m_block = MixedAudio{};
-        m_offset = 0;
-        m_block =
-            mixAudioRange(m_inputs, {m_blockStart, nextEnd(m_blockStart)}, m_stop.get_token());
-        prefetch();
-        if (!isOpen()) {
-            open(QIODevice::ReadOnly);
-        }
-    }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const auto frameBytes = static_cast<qint64>(sizeof(float)) * kMixChannels;
-        qint64 written = 0;
-        while (written + frameBytes <= maxSize) {
-            if (m_offset >= m_block.frameCount()) {
-                if (!m_next.valid()) {
-                    break;
-                }
-                m_blockStart = nextEnd(m_blockStart);
-                m_block = m_next.get();
-                m_offset = 0;
-                prefetch();
-                continue;
-            }
-            const std::int64_t frames = std::min<std::int64_t>((maxSize - written) / frameBytes,
-                                                               m_block.frameCount() - m_offset);
-            std::memcpy(data + written,
-                        m_block.samples.data() + m_offset * kMixChannels,
-                        static_cast<std::size_t>(frames * frameBytes));
-            m_offset += frames;
-            written += frames * frameBytes;
-        }
-        return written;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    Ticks nextEnd(Ticks start) const { return std::min(start + kAudioBlock, m_duration); }
-
-    void prefetch()
-    {
-        const Ticks start = nextEnd(m_blockStart);
-        if (start >= m_duration) {
-            return;
-        }
-        m_next =
-            std::async(std::launch::async,
-                       [inputs = m_inputs,
-                        range = TickRange{start, nextEnd(start)},
-                        stop = m_stop.get_token()] { return mixAudioRange(inputs, range, stop); });
-    }
-
-    void cancel()
-    {
-        m_stop.request_stop();
-        if (m_next.valid()) {
-            m_next.wait();
-            m_next = {};
-        }
-    }
-
-    std::vector<AudioInput> m_inputs;
-    Ticks m_duration = 0;
-    std::stop_source m_stop;
-    Ticks m_blockStart = 0;
-    MixedAudio m_block;
-    std::int64_t m_offset = 0;
-    std::future<MixedAudio> m_next;
-};
 
 QImage toImage(const VideoFrame &frame)
 {
@@ -158,9 +59,7 @@ struct MoviePlayer::Impl
     QTimer endTimer;
     std::function<void()> onEnded;
     std::function<void()> onFrame;
-    std::unique_ptr<MixedAudioDevice> audioDevice;
-    std::unique_ptr<QAudioSink> sink;
-    QAudioDevice output;
+    std::unique_ptr<SoundOutput> sound;
 
     std::thread worker;
 
@@ -285,32 +184,15 @@ struct MoviePlayer::Impl
 
     void startAudio(double position)
     {
-        if (output.isNull()) {
-            return;
-        }
-        try {
-            if (!sink) {
-                QAudioFormat format;
-                format.setSampleRate(kMixSampleRate);
-                format.setChannelCount(kMixChannels);
-                format.setSampleFormat(QAudioFormat::Float);
-                sink = std::make_unique<QAudioSink>(output, format);
-                audioDevice =
-                    std::make_unique<MixedAudioDevice>(movie.asset.audio, movie.asset.duration());
-            }
-            sink->stop();
-            audioDevice->startAt(ticksFromSeconds(position));
-            sink->start(audioDevice.get());
-        } catch (...) {
-            // Sound that cannot be decoded leaves the movie playing silently.
-            output = QAudioDevice();
+        if (sound) {
+            sound->start(ticksFromSeconds(position));
         }
     }
 
     void stopAudio()
     {
-        if (sink) {
-            sink->stop();
+        if (sound) {
+            sound->stop();
         }
     }
 
@@ -355,9 +237,8 @@ MoviePlayer::MoviePlayer(RenderedMovie movie)
         }
     });
 
-    if (!d.movie.asset.audio.empty()) {
-        d.output = QMediaDevices::defaultAudioOutput();
-    }
+    // Sound that cannot be decoded leaves the movie playing silently.
+    d.sound = std::make_unique<SoundOutput>(d.movie.asset.audio, d.movie.asset.duration());
     d.worker = std::thread([&d] { d.run(); });
 }
 
@@ -484,7 +365,7 @@ std::int64_t MoviePlayer::lateFrames() const
 
 bool MoviePlayer::hasAudioOutput() const
 {
-    return !m_impl->output.isNull();
+    return m_impl->sound->hasOutput();
 }
 
 } // namespace kestio

@@ -36,6 +36,10 @@ public:
         m.publish(m.m_stage, stage, &StudioModel::stageChanged);
     }
     void setQuitting() { m.m_quitting = true; }
+    void setTake(std::optional<DemoTake> take)
+    {
+        m.publish(m.m_take, std::move(take), &StudioModel::takeChanged);
+    }
     void setExporting(bool exporting)
     {
         m.publish(m.m_exporting, exporting, &StudioModel::exportingChanged);

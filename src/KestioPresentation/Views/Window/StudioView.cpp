@@ -1,4 +1,5 @@
 #include <KestioPresentation/StudioModel.h>
+#include <KestioViews/MusicLibraryView.h>
 #include <KestioViews/SetupPreview.h>
 #include <KestioViews/StudioMessageBar.h>
 #include <KestioViews/StudioStyle.h>
@@ -94,15 +95,9 @@ void StudioView::setShowMusicLibrary(bool show)
         m_sheet->close();
         return;
     }
-    auto *sheet = new QDialog(this, Qt::Sheet);
+    auto *sheet = new MusicLibraryView(m_model, MusicLibraryMode::Manage, m_services, this);
     sheet->setObjectName(QStringLiteral("musicLibrary.sheet"));
-    sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    auto *layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    QWidget *content = makeMusicLibrarySheet(m_context, sheet);
-    content->setObjectName(QStringLiteral("musicLibrary"));
-    layout->addWidget(content);
     connect(sheet, &QObject::destroyed, this, [this] { Q_EMIT showMusicLibraryChanged(); });
     m_sheet = sheet;
     sheet->open();

@@ -27,6 +27,10 @@ struct StudioOpenPanel
     QString prompt;
 };
 
+// Every MIME type that is or inherits one of `family`/*, as the concrete names a file
+// dialog filters by ("audio", "image").
+QStringList mimeTypesOf(const QString &family);
+
 // What the application object does for the studio controller: its window, its modal
 // panels and the main display. Implemented by the composition root over Qt Widgets and
 // by fakes in tests. Main thread only; the modal calls run a nested event loop, so the

@@ -35,8 +35,6 @@ QWidget *makeSetupScreen(const StudioScreenContext &context, QWidget *parent);
 QWidget *makeEditorScreen(const StudioScreenContext &context, QWidget *parent);
 // The bottom action bar of the recording stages.
 QWidget *makeRecordingActionBar(const StudioScreenContext &context, QWidget *parent);
-// The music library sheet's content in manage mode; the window shows it as a sheet.
-QWidget *makeMusicLibrarySheet(const StudioScreenContext &context, QWidget *parent);
 // The settings window's content.
 QWidget *
 makeSettingsContent(StudioModel &model, const StudioViewServices &services, QWidget *parent);

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -11,6 +12,7 @@ namespace kestio {
 
 class AppUpdates;
 class StudioShell;
+class TrackPreview;
 
 // What the views reach beyond the controller: the shell and the platform, built by the
 // composition root and handed to the studio window, which passes it on to its screens.
@@ -29,6 +31,8 @@ struct StudioViewServices
     std::function<void()> openSettings;
     // The software-update settings; null without an updater (no update items then).
     QPointer<AppUpdates> updates;
+    // Listening to a music track; null without a way to play sound files.
+    std::function<std::unique_ptr<TrackPreview>(const std::filesystem::path &)> makeTrackPreview;
 };
 
 } // namespace kestio
