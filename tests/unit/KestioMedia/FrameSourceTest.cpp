@@ -105,18 +105,18 @@ TEST(FrameSource, TurnsRotatedFramesUpright)
     ASSERT_EQ(frame.width, 120);
     ASSERT_EQ(frame.height, 160);
     // ffmpeg's own autorotation is the reference for the display orientation.
-    const auto reference = test::runProgram({"ffmpeg",
-                                             "-v",
-                                             "error",
-                                             "-i",
-                                             path.string(),
-                                             "-frames:v",
-                                             "1",
-                                             "-f",
-                                             "rawvideo",
-                                             "-pix_fmt",
-                                             "rgba",
-                                             "-"});
+    const auto reference = test::mustRun({"ffmpeg",
+                                          "-v",
+                                          "error",
+                                          "-i",
+                                          path.string(),
+                                          "-frames:v",
+                                          "1",
+                                          "-f",
+                                          "rawvideo",
+                                          "-pix_fmt",
+                                          "rgba",
+                                          "-"});
     ASSERT_EQ(reference.output.size(), std::size_t{120} * 160 * 4);
     int differing = 0;
     for (int y = 0; y < frame.height; ++y) {

@@ -46,16 +46,16 @@ void expectSourceMovie(const std::filesystem::path &movie)
     EXPECT_EQ(s.at("color_space"), "bt709");
     EXPECT_EQ(std::stoi(s.at("width")) % 2, 0);
     EXPECT_EQ(std::stoi(s.at("height")) % 2, 0);
-    const auto out = test::runProgram({"ffprobe",
-                                       "-v",
-                                       "error",
-                                       "-select_streams",
-                                       "v:0",
-                                       "-show_entries",
-                                       "packet=flags",
-                                       "-of",
-                                       "csv=p=0",
-                                       movie.string()});
+    const auto out = test::mustRun({"ffprobe",
+                                    "-v",
+                                    "error",
+                                    "-select_streams",
+                                    "v:0",
+                                    "-show_entries",
+                                    "packet=flags",
+                                    "-of",
+                                    "csv=p=0",
+                                    movie.string()});
     int gap = 0;
     int widest = 0;
     std::istringstream lines(out.output);
@@ -68,17 +68,17 @@ void expectSourceMovie(const std::filesystem::path &movie)
 
 QImage frameAt(const std::filesystem::path &movie, double seconds, const std::filesystem::path &png)
 {
-    test::runProgram({"ffmpeg",
-                      "-v",
-                      "error",
-                      "-y",
-                      "-ss",
-                      std::to_string(seconds),
-                      "-i",
-                      movie.string(),
-                      "-frames:v",
-                      "1",
-                      png.string()});
+    test::mustRun({"ffmpeg",
+                   "-v",
+                   "error",
+                   "-y",
+                   "-ss",
+                   std::to_string(seconds),
+                   "-i",
+                   movie.string(),
+                   "-frames:v",
+                   "1",
+                   png.string()});
     return QImage(QString::fromStdString(png.string()));
 }
 
