@@ -97,15 +97,21 @@ sleep 0.3
 kestio="$HOME/bin/kestio"
 [ -L "$kestio" ] || fail "install made no link: $(cat "$work/install.json")"
 
-# With KESTIO_ROAD_REPLIES=1 each reply is shown on a line of its own, cut to 200 characters.
+# With KESTIO_ROAD_REPLIES=1 each reply is shown on a line of its own after its command
+# (long words such as tokens and ids shortened), cut to 240 characters.
 run() { # expected-exit command...
-    local expected=$1 status=0 line
+    local expected=$1 status=0 line word
     shift
     "$kestio" "$@" >"$work/reply.json" 2>"$work/stderr" || status=$?
     [ "$status" = "$expected" ] || fail "kestio $* exited $status: $(cat "$work/reply.json" "$work/stderr")"
     if [ "${KESTIO_ROAD_REPLIES:-}" = 1 ]; then
-        line="kestio $* → $(jq -c . <"$work/reply.json" 2>/dev/null || tr '\n' ' ' <"$work/reply.json")"
-        ((${#line} <= 200)) || line="${line:0:199}…"
+        line="kestio"
+        for word in "$@"; do
+            ((${#word} <= 20)) || word="${word:0:8}…"
+            line+=" $word"
+        done
+        line+=" → $(jq -c . <"$work/reply.json" 2>/dev/null || tr '\n' ' ' <"$work/reply.json")"
+        ((${#line} <= 240)) || line="${line:0:239}…"
         echo "$line" >&2
     fi
     cat "$work/reply.json"
