@@ -72,9 +72,12 @@ function(kestio_add_test name)
         set(ARG_LABELS unit)
     endif()
     # Suites named "...Child" only run inside a child process that a test starts (with
-    # their own environment); CTest does not register them on their own.
+    # their own environment); CTest does not register them on their own. Every
+    # instantiation is named, so the names leave out the values (which GoogleTest prints as
+    # raw bytes for a struct).
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
+        NO_PRETTY_VALUES
         TEST_FILTER "-*Child.*"
         PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

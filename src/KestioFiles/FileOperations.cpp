@@ -22,6 +22,7 @@ namespace {
 
 detail::Renameat2Function g_renameat2 = nullptr;
 detail::PublishHook g_beforePublishLink = nullptr;
+bool g_unnamedRefused = false;
 
 UniqueFd openChecked(int directory, const char *name, int flags, unsigned mode, const char *what)
 {
@@ -260,6 +261,37 @@ void publishExclusiveAt(int fd,
     renameExclusiveAt(directory, temporaryName, directory, name);
 }
 
+std::optional<UniqueFd> createUnnamedAt(int directory, unsigned mode)
+{
+    if (g_unnamedRefused) {
+        return std::nullopt;
+    }
+    int fd;
+    do {
+        fd = ::openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+            return std::nullopt;
+        }
+        throwSystemError(errno, "create");
+    }
+    return UniqueFd(fd);
+}
+
+void linkUnnamedAt(int fd, int directory, const std::string &name)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return;
+    }
+    const int error = errno;
+    // Without /proc the descriptor itself is linked, which needs CAP_DAC_READ_SEARCH.
+    if (error != ENOENT || ::linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH) != 0) {
+        throwSystemError(error == ENOENT ? errno : error, "link");
+    }
+}
+
 void removeAt(int directory, const std::string &name)
 {
     if (::unlinkat(directory, name.c_str(), 0) != 0) {
@@ -349,6 +381,11 @@ bool renameNoReplace(int fromDirectory,
 void setBeforePublishLinkForTesting(PublishHook hook)
 {
     g_beforePublishLink = hook;
+}
+
+void setUnnamedFilesRefusedForTesting(bool refused)
+{
+    g_unnamedRefused = refused;
 }
 
 } // namespace detail

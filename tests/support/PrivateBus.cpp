@@ -60,10 +60,22 @@ PrivateBus::PrivateBus(const std::filesystem::path &folder)
         throw std::runtime_error("dbus-daemon printed no address");
     }
     ::setenv("DBUS_SESSION_BUS_ADDRESS", m_address.c_str(), 1);
+    // Settings of the private session stay in memory. With dconf installed GSettings would
+    // write through the dconf service, which this bus cannot start (and which would keep the
+    // user's own settings): the write would be accepted and read back as the default.
+    if (const char *backend = std::getenv("GSETTINGS_BACKEND")) {
+        m_previousBackend = backend;
+    }
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
 }
 
 PrivateBus::~PrivateBus()
 {
+    if (m_previousBackend) {
+        ::setenv("GSETTINGS_BACKEND", m_previousBackend->c_str(), 1);
+    } else {
+        ::unsetenv("GSETTINGS_BACKEND");
+    }
     ::kill(m_pid, SIGTERM);
     ::waitpid(m_pid, nullptr, 0);
 }

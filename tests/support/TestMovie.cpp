@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,16 +28,20 @@ std::string number(double value)
     return out.str();
 }
 
-void mustRun(const std::vector<std::string> &arguments)
+// Enough of a tool's complaint to see why it failed.
+constexpr off_t kErrorTailBytes = 4096;
+
+std::string tailOf(int fd)
 {
-    const ProgramResult result = runProgram(arguments);
-    if (result.exitCode != 0) {
-        std::string line;
-        for (const auto &a : arguments) {
-            line += a + " ";
-        }
-        throw std::runtime_error("command failed: " + line);
+    const off_t end = lseek(fd, 0, SEEK_END);
+    if (end <= 0) {
+        return {};
     }
+    const off_t from = end > kErrorTailBytes ? end - kErrorTailBytes : 0;
+    std::string tail(static_cast<std::size_t>(end - from), '\0');
+    const ssize_t n = pread(fd, tail.data(), tail.size(), from);
+    tail.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return from > 0 ? "…" + tail : tail;
 }
 
 } // namespace
@@ -50,7 +55,14 @@ ProgramResult runProgram(const std::vector<std::string> &arguments)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // Standard error goes to an unnamed file, read back after the program ends.
+    const int errorFd = memfd_create("stderr", MFD_CLOEXEC);
+    if (errorFd < 0) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        throw std::runtime_error("memfd_create failed");
+    }
+    posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     std::vector<char *> argv;
     for (const auto &a : arguments) {
@@ -64,6 +76,8 @@ ProgramResult runProgram(const std::vector<std::string> &arguments)
     ProgramResult result;
     if (spawned != 0) {
         close(pipeFds[0]);
+        close(errorFd);
+        result.errorTail = std::string("cannot start: ") + std::strerror(spawned);
         return result;
     }
     char buffer[65536];
@@ -80,7 +94,33 @@ ProgramResult runProgram(const std::vector<std::string> &arguments)
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.errorTail = tailOf(errorFd);
+    if (WIFSIGNALED(status)) {
+        result.errorTail += "\n(killed by signal " + std::to_string(WTERMSIG(status)) + ")";
+    }
+    close(errorFd);
     return result;
+}
+
+ProgramResult mustRun(const std::vector<std::string> &arguments)
+{
+    ProgramResult result = runProgram(arguments);
+    if (result.exitCode != 0) {
+        throw std::runtime_error(describeFailure(arguments, result));
+    }
+    return result;
+}
+
+std::string describeFailure(const std::vector<std::string> &arguments, const ProgramResult &result)
+{
+    std::string text = "command failed (exit " + std::to_string(result.exitCode) + "):";
+    for (const auto &a : arguments) {
+        text += " " + a;
+    }
+    if (!result.errorTail.empty()) {
+        text += "\n" + result.errorTail;
+    }
+    return text;
 }
 
 void makeTestMovie(const std::filesystem::path &path, const TestMovieOptions &o)
@@ -165,7 +205,7 @@ probe(const std::filesystem::path &path, const std::string &section, const std::
                                              "default=nw=0:nk=0",
                                              path.string()});
     if (result.exitCode != 0) {
-        throw std::runtime_error("ffprobe failed on " + path.string());
+        throw std::runtime_error("ffprobe failed on " + path.string() + ": " + result.errorTail);
     }
     std::vector<std::map<std::string, std::string>> out;
     std::istringstream lines(result.output);
@@ -268,7 +308,8 @@ std::vector<float> decodeAudioSamples(const std::filesystem::path &path, int sam
                                              "f32le",
                                              "-"});
     if (result.exitCode != 0) {
-        throw std::runtime_error("cannot decode the audio of " + path.string());
+        throw std::runtime_error("cannot decode the audio of " + path.string() + ": "
+                                 + result.errorTail);
     }
     std::vector<float> samples(result.output.size() / sizeof(float));
     std::memcpy(samples.data(), result.output.data(), samples.size() * sizeof(float));

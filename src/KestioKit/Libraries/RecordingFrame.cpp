@@ -111,7 +111,7 @@ void RecordingFrame::writeNow(const ProjectOutput &output) const
         }
         output.publish(temporary);
     } catch (...) {
-        output.removeTemporary(temporary.path);
+        output.removeTemporary(temporary);
         throw;
     }
 }

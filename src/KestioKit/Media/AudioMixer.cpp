@@ -1,6 +1,7 @@
 #include "KestioMedia/AudioMixer.h"
 
 #include "FfmpegSupport.h"
+#include "KestioMedia/VideoFrame.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -99,7 +100,9 @@ std::vector<float> decodeAudio(const std::filesystem::path &path,
         if (capacity <= 0) {
             return;
         }
-        chunk.resize(static_cast<std::size_t>(capacity) * kMixChannels);
+        // Slack after the samples for the resampler's vector stores.
+        chunk.resize(static_cast<std::size_t>(capacity) * kMixChannels
+                     + kPictureSlack / sizeof(float));
         auto *dst = reinterpret_cast<std::uint8_t *>(chunk.data());
         if (mono) {
             dst += static_cast<std::size_t>(capacity) * sizeof(float);

@@ -1,6 +1,7 @@
 #include "KestioMedia/ExactFrameReader.h"
 
 #include "FfmpegSupport.h"
+#include "KestioMedia/VideoFrame.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -68,6 +69,8 @@ struct ExactFrameReader::Impl
     ffmpeg::Frame decoded = ffmpeg::makeFrame();
     ffmpeg::Frame kept = ffmpeg::makeFrame();
     ffmpeg::Scale scale;
+    // The scaler's destination, padded as it needs; stills keep tight rows.
+    PictureBytes converted;
     int streamIndex = -1;
     AVRational timeBase{1, 1};
     std::int64_t start = 0; // in the time base
@@ -239,10 +242,17 @@ struct ExactFrameReader::Impl
         picture.width = frame->width;
         picture.height = frame->height;
         picture.stride = frame->width * pixelBytes;
-        picture.bytes.assign(static_cast<std::size_t>(picture.stride) * frame->height, 0);
-        std::uint8_t *planes[4] = {picture.bytes.data(), nullptr, nullptr, nullptr};
-        int strides[4] = {picture.stride, 0, 0, 0};
+        const int paddedStride = alignedStride(picture.stride);
+        converted.resize(static_cast<std::size_t>(paddedStride) * frame->height + kPictureSlack);
+        std::uint8_t *planes[4] = {converted.data(), nullptr, nullptr, nullptr};
+        int strides[4] = {paddedStride, 0, 0, 0};
         sws_scale(scale.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+        picture.bytes.resize(static_cast<std::size_t>(picture.stride) * frame->height);
+        for (int y = 0; y < frame->height; ++y) {
+            std::memcpy(picture.bytes.data() + static_cast<std::size_t>(y) * picture.stride,
+                        converted.data() + static_cast<std::size_t>(y) * paddedStride,
+                        static_cast<std::size_t>(picture.stride));
+        }
 
         const std::int64_t offset = timestampOf(frame) - start;
         picture.offsetNumerator = offset * timeBase.num;

@@ -80,8 +80,7 @@ void convertPicture(const AVFrame *frame,
                              1 << 16,
                              1 << 16);
     // Storage of the same size is written over as it is: no zeroing, no fresh pages.
-    if (picture.width != frame->width || picture.height != frame->height || picture.layout != layout
-        || picture.stride != frame->width * 4) {
+    if (!picture.isAllocated(frame->width, frame->height, layout)) {
         picture = VideoFrame::allocate(frame->width, frame->height, layout);
     }
     std::uint8_t *planes[4] = {picture.bytes.data(), nullptr, nullptr, nullptr};

@@ -66,29 +66,28 @@ struct HistogramFreer
     void operator()(liq_histogram *h) const { liq_histogram_destroy(h); }
 };
 
-// The frame as opaque RGBA with tight rows, the only layout libimagequant reads; a frame
-// with tight rows is converted where it lies.
+// The frame as opaque RGBA with tight rows, the only layout libimagequant reads, made where
+// it lies: each row moves down to its tight place, which never lies after its padded one.
 VideoFrame opaqueRgba(VideoFrame frame)
 {
     const bool swap = frame.layout == PixelLayout::Bgra;
-    const bool tight = frame.stride == frame.width * 4;
-    VideoFrame rgba = tight ? std::move(frame)
-                            : VideoFrame::allocate(frame.width, frame.height, PixelLayout::Rgba);
-    const VideoFrame &source = tight ? rgba : frame;
-    for (int y = 0; y < rgba.height; ++y) {
-        const std::uint8_t *src = source.row(y);
-        std::uint8_t *dst = rgba.row(y);
-        for (int x = 0; x < rgba.width; ++x) {
+    const int tightStride = frame.width * 4;
+    for (int y = 0; y < frame.height; ++y) {
+        const std::uint8_t *src = frame.row(y);
+        std::uint8_t *dst = frame.bytes.data() + static_cast<std::size_t>(y) * tightStride;
+        for (int x = 0; x < frame.width; ++x) {
             const std::uint8_t first = src[4 * x];
+            const std::uint8_t second = src[4 * x + 1];
             const std::uint8_t third = src[4 * x + 2];
             dst[4 * x] = swap ? third : first;
-            dst[4 * x + 1] = src[4 * x + 1];
+            dst[4 * x + 1] = second;
             dst[4 * x + 2] = swap ? first : third;
             dst[4 * x + 3] = 255; // a GIF frame is opaque
         }
     }
-    rgba.layout = PixelLayout::Rgba;
-    return rgba;
+    frame.stride = tightStride;
+    frame.layout = PixelLayout::Rgba;
+    return frame;
 }
 
 std::unique_ptr<liq_attr, AttrFreer> quantizerSettings()

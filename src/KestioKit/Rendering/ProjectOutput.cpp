@@ -123,24 +123,28 @@ void ProjectOutput::validateDirectory() const
 ProjectOutput::Temporary ProjectOutput::createTemporary(std::string_view extension) const
 {
     validateDirectory();
-    std::string name = ".kestio-" + Uuid::random().text();
-    if (!extension.empty()) {
-        name += ".";
-        name += extension;
-    }
     Temporary temporary;
     try {
+        if (std::optional<UniqueFd> unnamed = files::createUnnamedAt(m_directory.get(), 0666)) {
+            temporary.fd = std::move(*unnamed);
+            return temporary;
+        }
+        std::string name = ".kestio-" + Uuid::random().text();
+        if (!extension.empty()) {
+            name += ".";
+            name += extension;
+        }
         temporary.fd = files::createExclusiveAt(m_directory.get(), name, 0666);
+        temporary.path = m_url.parent_path() / name;
     } catch (const std::system_error &e) {
         throw outputFailed(files::causeOf(e));
     }
-    temporary.path = m_url.parent_path() / name;
     return temporary;
 }
 
-void ProjectOutput::removeTemporary(const fs::path &temporary) const
+void ProjectOutput::removeTemporary(const Temporary &temporary) const
 {
-    const std::string name = temporary.filename().string();
+    const std::string name = temporary.path.filename().string();
     if (!name.empty()) {
         ::unlinkat(m_directory.get(), name.c_str(), 0);
     }
@@ -149,6 +153,21 @@ void ProjectOutput::removeTemporary(const fs::path &temporary) const
 void ProjectOutput::publish(const Temporary &temporary) const
 {
     validateDirectory();
+    if (temporary.path.empty()) {
+        // Made in the held folder itself: nobody else could have named or swapped it.
+        if (temporary.fd.get() < 0) {
+            throw outputFailed();
+        }
+        try {
+            files::linkUnnamedAt(temporary.fd.get(), m_directory.get(), m_url.filename().string());
+        } catch (const std::system_error &e) {
+            if (e.code() == std::errc::file_exists) {
+                throw outputExists();
+            }
+            throw outputFailed(files::causeOf(e));
+        }
+        return;
+    }
     const std::string from = temporary.path.filename().string();
     // The temporary is looked up by name inside the held folder; one of another folder
     // is no file of this output.

@@ -64,9 +64,10 @@ bool isSameFile(const std::filesystem::path &a, const std::filesystem::path &b)
     }
 }
 
-// The hidden temporary file of one export, created in and removed through a held folder
-// (the output's, or the destination's own), so a folder swapped mid-export leaves nothing
-// behind in either place; removed when the export ends however it ends.
+// The temporary file of one export, made in a held folder (the output's, or the
+// destination's own) and unnamed where the file system allows, so a crash leaves nothing
+// behind; a named one is removed through the held folder when the export ends however it
+// ends, so a folder swapped mid-export leaves nothing behind in either place.
 class TemporaryFile
 {
 public:
@@ -74,18 +75,23 @@ public:
                   const std::string &extension,
                   const ProjectOutput *output)
         : m_output(output)
+        , m_extension(extension)
     {
         if (output != nullptr) {
             m_temporary = output->createTemporary(extension);
         } else {
-            std::filesystem::path folder = destination.parent_path();
-            if (folder.empty()) {
-                folder = ".";
+            m_folderPath = destination.parent_path();
+            if (m_folderPath.empty()) {
+                m_folderPath = ".";
             }
-            m_folder = files::openDirectory(folder);
-            const std::string name = ".kestio-" + Uuid::random().text() + "." + extension;
-            m_temporary.fd = files::createExclusiveAt(m_folder.get(), name);
-            m_temporary.path = folder / name;
+            m_folder = files::openDirectory(m_folderPath);
+            if (std::optional<UniqueFd> unnamed = files::createUnnamedAt(m_folder.get())) {
+                m_temporary.fd = std::move(*unnamed);
+            } else {
+                m_temporary.path = m_folderPath / hiddenName();
+                m_temporary.fd =
+                    files::createExclusiveAt(m_folder.get(), m_temporary.path.filename().string());
+            }
         }
         // Writers reopen the file through its descriptor, never through the folder's path.
         m_writePath = "/proc/self/fd/" + std::to_string(m_temporary.fd.get());
@@ -93,8 +99,8 @@ public:
     ~TemporaryFile()
     {
         if (m_output != nullptr) {
-            m_output->removeTemporary(m_temporary.path);
-        } else if (!m_published) {
+            m_output->removeTemporary(m_temporary);
+        } else if (!m_published && !m_temporary.path.empty()) {
             ::unlinkat(m_folder.get(), m_temporary.path.filename().c_str(), 0);
         }
     }
@@ -109,6 +115,13 @@ public:
             m_output->publish(m_temporary);
             return;
         }
+        // An existing destination is replaced, which only a rename does in one step: the
+        // unnamed file is named just before.
+        if (m_temporary.path.empty()) {
+            const std::string name = hiddenName();
+            files::linkUnnamedAt(m_temporary.fd.get(), m_folder.get(), name);
+            m_temporary.path = m_folderPath / name;
+        }
         // Same held folder, so renameat(2) replaces an existing destination in one step.
         if (::renameat(m_folder.get(),
                        m_temporary.path.filename().c_str(),
@@ -121,7 +134,14 @@ public:
     }
 
 private:
+    std::string hiddenName() const
+    {
+        return ".kestio-" + Uuid::random().text() + "." + m_extension;
+    }
+
     const ProjectOutput *m_output;
+    std::string m_extension;
+    std::filesystem::path m_folderPath;
     UniqueFd m_folder;
     ProjectOutput::Temporary m_temporary;
     std::filesystem::path m_writePath;

@@ -97,11 +97,23 @@ sleep 0.3
 kestio="$HOME/bin/kestio"
 [ -L "$kestio" ] || fail "install made no link: $(cat "$work/install.json")"
 
+# With KESTIO_ROAD_REPLIES=1 each reply is shown on a line of its own after its command
+# (long words such as tokens and ids shortened), cut to 240 characters.
 run() { # expected-exit command...
-    local expected=$1 status=0
+    local expected=$1 status=0 line word
     shift
     "$kestio" "$@" >"$work/reply.json" 2>"$work/stderr" || status=$?
     [ "$status" = "$expected" ] || fail "kestio $* exited $status: $(cat "$work/reply.json" "$work/stderr")"
+    if [ "${KESTIO_ROAD_REPLIES:-}" = 1 ]; then
+        line="kestio"
+        for word in "$@"; do
+            ((${#word} <= 20)) || word="${word:0:8}…"
+            line+=" $word"
+        done
+        line+=" → $(jq -c . <"$work/reply.json" 2>/dev/null || tr '\n' ' ' <"$work/reply.json")"
+        ((${#line} <= 240)) || line="${line:0:239}…"
+        echo "$line" >&2
+    fi
     cat "$work/reply.json"
 }
 field() { jq -er "$1" <"$work/reply.json" || fail "no $1 in $(cat "$work/reply.json")"; }
@@ -116,7 +128,8 @@ token=$(jq -er --arg t "$title" \
     'first(.result.sources[] | select(.type == "window" and .name == $t) | .token)' \
     <"$work/reply.json") || fail "the xterm is not among the sources: $(cat "$work/reply.json")"
 
-session=$(python3 -c 'import uuid; print(str(uuid.uuid4()).upper())')
+newSession() { tr a-f A-F </proc/sys/kernel/random/uuid; }
+session=$(newSession)
 run 0 record start --session "$session" --source "$token" >/dev/null
 for _ in $(seq 300); do
     run 0 record status "$session" >/dev/null
@@ -225,7 +238,7 @@ if [ "${KESTIO_ROAD_FULL:-}" = 1 ]; then
     run 0 capabilities >/dev/null
 
     # SIGTERM while an agent records: the studio stops the session, saves it and exits 0.
-    session2=$(python3 -c 'import uuid; print(str(uuid.uuid4()).upper())')
+    session2=$(newSession)
     run 0 record start --session "$session2" --source "$token" >/dev/null
     sleep 1.5
     kill -TERM "$first"
@@ -234,7 +247,7 @@ if [ "${KESTIO_ROAD_FULL:-}" = 1 ]; then
     [ "$(field .result.state)" = saved ] || fail "the recording was not saved: $(cat "$work/reply.json")"
 
     # SIGKILL mid-recording: the next studio sweeps the unfinished folder.
-    session3=$(python3 -c 'import uuid; print(str(uuid.uuid4()).upper())')
+    session3=$(newSession)
     run 0 record start --session "$session3" --source "$token" >/dev/null
     sleep 1
     victim=$(studio_pid)

@@ -2,6 +2,7 @@
 
 #include <KestioCapture/BrowserCaptureMetadata.h>
 #include <KestioCapture/BrowserPageFinder.h>
+#include <KestioTestSupport/CaseNames.h>
 #include <KestioTestSupport/PrivateBus.h>
 #include <KestioTestSupport/TempDir.h>
 
@@ -265,7 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"one element beyond the budget",
                  [](FakeAccessibleTree &fake) { chain(fake, 399); },
                  std::nullopt,
-                 {"/d"}}));
+                 {"/d"}}),
+    kestio::test::ByName());
 
 struct MatchCase
 {
@@ -342,7 +344,8 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"no frame matches",
                   {{kTitle, Rect(0, 0, 300, 300)}},
                   windowInfo(),
-                  std::nullopt}));
+                  std::nullopt}),
+    kestio::test::ByName());
 
 TEST_F(BrowserPageFinderFakeTree, MakesNoCallWithinAQuarterSecondOfAMiss)
 {

@@ -6,6 +6,7 @@
 #include <KestioControl/ControlChannel.h>
 #include <KestioControl/ControlFailure.h>
 #include <KestioControl/ControlReply.h>
+#include <KestioTestSupport/CaseNames.h>
 #include <KestioTestSupport/PrivateBus.h>
 #include <KestioTestSupport/TempDir.h>
 
@@ -246,7 +247,14 @@ INSTANTIATE_TEST_SUITE_P(Cases,
                                            std::vector<std::string>{"-h"},
                                            std::vector<std::string>{"--json"},
                                            std::vector<std::string>{"--json", "--help"},
-                                           std::vector<std::string>{"-h", "--json"}));
+                                           std::vector<std::string>{"-h", "--json"}),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>> &words) {
+                             std::string text;
+                             for (const std::string &word : words.param) {
+                                 text += word + " ";
+                             }
+                             return kestio::test::numberedCaseName(words.index, text);
+                         });
 
 TEST_F(CliToolTest, ArgumentErrorsComeOutEvenOutsideABundle)
 {

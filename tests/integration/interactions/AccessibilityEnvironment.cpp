@@ -24,15 +24,14 @@ XServer::Options desktop()
     return options;
 }
 
-// A runtime folder of the test's own, and settings in memory: the launcher keeps
-// IsEnabled in GSettings, which would otherwise be the user's, shared by every test.
+// A runtime folder of the test's own. The launcher keeps IsEnabled in GSettings, which the
+// private bus keeps in memory rather than in the user's settings.
 const std::filesystem::path &isolate(const TempDir &folder)
 {
     const auto path = folder.path() / "runtime";
     std::filesystem::create_directories(path);
     ::chmod(path.c_str(), 0700);
     ::setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
-    ::setenv("GSETTINGS_BACKEND", "memory", 1);
     return folder.path();
 }
 
@@ -46,7 +45,6 @@ bool AccessibilityEnvironment::available()
 
 AccessibilityEnvironment::AccessibilityEnvironment()
     : m_previousRuntime(std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "")
-    , m_previousBackend(std::getenv("GSETTINGS_BACKEND") ? std::getenv("GSETTINGS_BACKEND") : "")
     , m_bus(isolate(m_folder))
     , m_x(desktop())
 {
@@ -79,11 +77,6 @@ AccessibilityEnvironment::AccessibilityEnvironment()
 
 AccessibilityEnvironment::~AccessibilityEnvironment()
 {
-    if (m_previousBackend.empty()) {
-        ::unsetenv("GSETTINGS_BACKEND");
-    } else {
-        ::setenv("GSETTINGS_BACKEND", m_previousBackend.c_str(), 1);
-    }
     if (m_previousRuntime.empty()) {
         ::unsetenv("XDG_RUNTIME_DIR");
     } else {

@@ -46,7 +46,6 @@ private:
 
     TempDir m_folder;
     std::string m_previousRuntime;
-    std::string m_previousBackend;
     PrivateBus m_bus;
     XServer m_x;
     int m_windows = 0;

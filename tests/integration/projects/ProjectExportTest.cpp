@@ -123,17 +123,7 @@ TEST_F(ProjectExportTest, AnEditSavedDuringTheRenderDoesNotChangeIt)
     auto exporting =
         commands().exportProject(id, revision, outside() / "before.mp4", GIFPreviewDuration::Five);
     // The renderer's temporary file shows that the render has begun.
-    bool rendering = false;
-    for (int i = 0; i < 2000 && !rendering; ++i) {
-        settle();
-        for (const std::string &name : entriesOf(outside())) {
-            rendering = rendering || name.starts_with(".kestio-");
-        }
-        if (!rendering) {
-            QThread::msleep(2);
-        }
-    }
-    ASSERT_TRUE(rendering);
+    ASSERT_TRUE(renderBegins(outside()));
     EXPECT_EQ(failureOf(commands().edit(id, revision, kCutFirstSecond)), "none");
     const ProjectExportInfo info = wait(std::move(exporting));
     EXPECT_EQ(info.revision, revision);
@@ -151,17 +141,7 @@ TEST_F(ProjectExportTest, AFileMadeAtTheNameDuringTheRenderIsKept)
                                               revisionOf(id),
                                               outside() / "late.mp4",
                                               GIFPreviewDuration::Five);
-    bool rendering = false;
-    for (int i = 0; i < 2000 && !rendering; ++i) {
-        settle();
-        for (const std::string &name : entriesOf(outside())) {
-            rendering = rendering || name.starts_with(".kestio-");
-        }
-        if (!rendering) {
-            QThread::msleep(2);
-        }
-    }
-    ASSERT_TRUE(rendering);
+    ASSERT_TRUE(renderBegins(outside()));
     writeFile(outside() / "late.mp4", "someone else's");
     EXPECT_EQ(failureOf(std::move(exporting)), kOutputExists);
     EXPECT_EQ(readFile(outside() / "late.mp4"), "someone else's");

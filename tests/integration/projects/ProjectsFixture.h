@@ -9,6 +9,8 @@
 #include <KestioTestSupport/TempDir.h>
 #include <KestioTestSupport/TestMovie.h>
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -95,6 +97,36 @@ public:
         }
         std::sort(names.begin(), names.end());
         return names;
+    }
+
+    // Whether this process writes a file of `folder` it has not published yet: the
+    // renderer's temporary, unnamed (shown by /proc as "#<inode> (deleted)") or hidden.
+    bool writingInto(const std::filesystem::path &folder) const
+    {
+        const std::string prefix = std::filesystem::canonical(folder).string() + "/";
+        for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+            if (!error && target.starts_with(prefix)
+                && (target.ends_with(" (deleted)")
+                    || target.substr(prefix.size()).starts_with(".kestio-"))) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Settles the event loop until the export into `folder` has begun writing.
+    bool renderBegins(const std::filesystem::path &folder)
+    {
+        for (int i = 0; i < 2000; ++i) {
+            settle();
+            if (writingInto(folder)) {
+                return true;
+            }
+            QThread::msleep(2);
+        }
+        return false;
     }
 
     // Folders of a recording named by a UUID: music copies.

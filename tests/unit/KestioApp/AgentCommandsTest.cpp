@@ -7,6 +7,7 @@
 #include <KestioApplication/RecordingLibraryError.h>
 #include <KestioApplication/RecordingSessionError.h>
 #include <KestioDomain/ProjectCommandError.h>
+#include <KestioTestSupport/CaseNames.h>
 
 #include <clocale>
 #include <functional>
@@ -253,7 +254,10 @@ INSTANTIATE_TEST_SUITE_P(
         Precedence{"", {{"id", kId}}, kUnknown},
         Precedence{"capabilities", {{"id", "bad"}}, ""},
         Precedence{"sources", {{"session", "bad"}}, ""},
-        Precedence{"music.list", {{"id", "bad"}}, ""}));
+        Precedence{"music.list", {{"id", "bad"}}, ""}),
+    [](const ::testing::TestParamInfo<Precedence> &c) {
+        return kestio::test::numberedCaseName(c.index, c.param.command);
+    });
 
 struct GifCase
 {
@@ -300,7 +304,10 @@ INSTANTIATE_TEST_SUITE_P(
                       GifCase{"99999999999999999999", GIFPreviewDuration::Five},
                       GifCase{"-99999999999999999999", GIFPreviewDuration::Five},
                       GifCase{"", GIFPreviewDuration::Five},
-                      GifCase{std::nullopt, GIFPreviewDuration::Five}));
+                      GifCase{std::nullopt, GIFPreviewDuration::Five}),
+    [](const ::testing::TestParamInfo<GifCase> &c) {
+        return kestio::test::numberedCaseName(c.index, c.param.gifSeconds.value_or("missing"));
+    });
 
 TEST_F(AgentCommandsFixture, ExportNeedsARevisionAndADestination)
 {
@@ -358,7 +365,12 @@ INSTANTIATE_TEST_SUITE_P(Table,
                                            SourceAtCase{"-infinity", std::nullopt},
                                            SourceAtCase{"1e999", std::nullopt},
                                            SourceAtCase{"", std::nullopt},
-                                           SourceAtCase{std::nullopt, std::nullopt}));
+                                           SourceAtCase{std::nullopt, std::nullopt}),
+                         [](const ::testing::TestParamInfo<SourceAtCase> &c) {
+                             return kestio::test::numberedCaseName(
+                                 c.index,
+                                 c.param.text.value_or("missing"));
+                         });
 
 TEST_F(AgentCommandsFixture, SourceAtIgnoresTheProcessLocale)
 {

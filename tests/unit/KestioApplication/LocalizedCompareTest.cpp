@@ -1,5 +1,7 @@
 #include "KestioApplication/LocalizedCompare.h"
 
+#include <KestioTestSupport/CaseNames.h>
+
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -39,7 +41,10 @@ TEST_P(LocalizedCompareTest, IsASignedThreeWayAnswer)
 INSTANTIATE_TEST_SUITE_P(
     Locales,
     LocalizedCompareTest,
-    ::testing::Values(QLocale::C, QLocale::English, QLocale::Chinese, QLocale::German));
+    ::testing::Values(QLocale::C, QLocale::English, QLocale::Chinese, QLocale::German),
+    [](const ::testing::TestParamInfo<QLocale::Language> &language) {
+        return QLocale::languageToString(language.param).toStdString();
+    });
 
 } // namespace
 } // namespace kestio

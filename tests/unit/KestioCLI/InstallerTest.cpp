@@ -2,6 +2,7 @@
 #include <KestioControl/ControlFailure.h>
 #include <KestioFiles/FileOperations.h>
 #include <KestioFiles/RenameSeam.h>
+#include <KestioTestSupport/CaseNames.h>
 #include <KestioTestSupport/TempDir.h>
 
 #include <gtest/gtest.h>
@@ -483,7 +484,14 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--bin-dir", "--skills-dir"},
                       std::vector<std::string>{"--bin-dir", "@", "extra"},
                       std::vector<std::string>{"--prefix", "@"},
-                      std::vector<std::string>{"@"}));
+                      std::vector<std::string>{"@"}),
+    [](const ::testing::TestParamInfo<std::vector<std::string>> &words) {
+        std::string text;
+        for (const std::string &word : words.param) {
+            text += (word == "@" ? "folder" : word) + " ";
+        }
+        return kestio::test::numberedCaseName(words.index, text);
+    });
 
 TEST_F(InstallerTest, ReplacesByRenameWhereExchangeIsUnsupported)
 {

@@ -1,5 +1,6 @@
 #include <KestioCapture/BrowserCaptureMetadata.h>
 #include <KestioCapture/BrowserPageFinder.h>
+#include <KestioTestSupport/CaseNames.h>
 
 #include <gtest/gtest.h>
 
@@ -193,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  std::nullopt,
                                  std::nullopt,
                                  std::nullopt,
-                                 {}}));
+                                 {}}),
+    kestio::test::ByName());
 
 // A page reader that answers from a script, one entry per call; the first call waits until
 // released, so requests pile up behind it.
@@ -312,7 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{"equal time then equal content to the one before",
                   {{0, 500}, {1, 250}, {1, 500}},
                   {{0, 500}}},
-        StoreCase{"never a page", {{0, 0}, {1, 0}, {2, 0}}, {{0, 0}}}));
+        StoreCase{"never a page", {{0, 0}, {1, 0}, {2, 0}}, {{0, 0}}}),
+    kestio::test::ByName());
 
 TEST(BrowserCaptureMetadata, ReleasedWhileSamplingWaitsForTheRunInProgress)
 {

@@ -1,6 +1,7 @@
 #include <KestioApplication/CaptureFailure.h>
 #include <KestioCapture/CaptureSelection.h>
 #include <KestioCapture/ScreenCaptureSources.h>
+#include <KestioTestSupport/CaseNames.h>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,12 @@ INSTANTIATE_TEST_SUITE_P(Table,
                                            SizeCase{{0, 0, 3, 5}, 2, 4},
                                            SizeCase{{0, 0, 1920, 1080}, 1920, 1080},
                                            SizeCase{{0, 0, 8192, 3}, 4096, 2},
-                                           SizeCase{{0, 0, 2880, 5120}, 2304, 4096}));
+                                           SizeCase{{0, 0, 2880, 5120}, 2304, 4096}),
+                         [](const ::testing::TestParamInfo<SizeCase> &c) {
+                             return std::to_string(static_cast<int>(c.param.frame.width())) + "x"
+                                    + std::to_string(static_cast<int>(c.param.frame.height())) + "_"
+                                    + std::to_string(c.index);
+                         });
 
 TEST(CaptureSelectionNormalize, PointsKeepLeftAndTopEdgesOnly)
 {

@@ -34,16 +34,16 @@ QImage picture(QColor colour)
 
 std::vector<std::int64_t> packetTimes(const std::filesystem::path &movie)
 {
-    const auto out = test::runProgram({"ffprobe",
-                                       "-v",
-                                       "error",
-                                       "-select_streams",
-                                       "v:0",
-                                       "-show_entries",
-                                       "packet=pts",
-                                       "-of",
-                                       "csv=p=0",
-                                       movie.string()});
+    const auto out = test::mustRun({"ffprobe",
+                                    "-v",
+                                    "error",
+                                    "-select_streams",
+                                    "v:0",
+                                    "-show_entries",
+                                    "packet=pts",
+                                    "-of",
+                                    "csv=p=0",
+                                    movie.string()});
     std::vector<std::int64_t> pts;
     std::istringstream lines(out.output);
     for (std::string line; std::getline(lines, line);) {
@@ -365,7 +365,7 @@ TEST_F(CaptureSinkTest, AFullDiskEndsTheTakeInterruptedWithWhatWasWrittenPlayabl
     EXPECT_GT(frames, 15);
     const auto decoded =
         test::runProgram({"ffmpeg", "-v", "error", "-i", url.string(), "-f", "null", "-"});
-    EXPECT_EQ(decoded.exitCode, 0);
+    EXPECT_EQ(decoded.exitCode, 0) << decoded.errorTail;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <KestioCapture/NativeInteractionRecorder.h>
+#include <KestioTestSupport/CaseNames.h>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClockCase{"across the wrap", 4294967.5, 4294967000u, 4294967.0},
         ClockCase{"after the second wrap", 2 * 4294967.296 + 1, 800, 2 * 4294967.296 + 0.8},
         ClockCase{"handled later in the same millisecond", 100.5009, 100500, 100.5},
-        ClockCase{"handled a little later", 100.5204, 100500, 100.5}));
+        ClockCase{"handled a little later", 100.5204, 100500, 100.5}),
+    kestio::test::ByName());
 
 TEST(InteractionClock, EqualServerTimesGiveEqualUptimes)
 {

@@ -20,24 +20,22 @@ TEST(NativeInteractionCapture, ResolvesCaretsFromTheMovieAndMovesTheEvidenceInto
     QCoreApplication app(argc, argv);
     test::TempDir folder;
     const auto movie = folder / "source.mp4";
-    ASSERT_EQ(test::runProgram({"ffmpeg",
-                                "-v",
-                                "error",
-                                "-y",
-                                "-f",
-                                "lavfi",
-                                "-i",
-                                "color=white:s=320x240:r=60:d=2,drawbox=x=100:y=50:w=2:h=18:"
-                                "color=black:t=fill:enable='gte(mod(t,0.3),0.15)'",
-                                "-c:v",
-                                "libx264",
-                                "-qp",
-                                "0",
-                                "-pix_fmt",
-                                "yuv444p",
-                                movie.string()})
-                  .exitCode,
-              0);
+    test::mustRun({"ffmpeg",
+                   "-v",
+                   "error",
+                   "-y",
+                   "-f",
+                   "lavfi",
+                   "-i",
+                   "color=white:s=320x240:r=60:d=2,drawbox=x=100:y=50:w=2:h=18:"
+                   "color=black:t=fill:enable='gte(mod(t,0.3),0.15)'",
+                   "-c:v",
+                   "libx264",
+                   "-qp",
+                   "0",
+                   "-pix_fmt",
+                   "yuv444p",
+                   movie.string()});
 
     InteractionScope scope;
     scope.normalize = [](Point p) -> std::optional<Point> {

@@ -1,4 +1,5 @@
 #include <KestioCapture/RecordedCaretLocator.h>
+#include <KestioTestSupport/CaseNames.h>
 #include <KestioTestSupport/TempDir.h>
 #include <KestioTestSupport/TestMovie.h>
 
@@ -44,7 +45,7 @@ std::filesystem::path makeMarkedMovie(const std::filesystem::path &folder,
                                                 path.string()};
     const test::ProgramResult result = test::runProgram(arguments);
     if (result.exitCode != 0) {
-        throw std::runtime_error("ffmpeg failed for " + graph);
+        throw std::runtime_error("ffmpeg failed for " + graph + ": " + result.errorTail);
     }
     return path;
 }
@@ -168,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                     0.5,
                     0.5,
                     std::nullopt,
-                    0}));
+                    0}),
+    kestio::test::ByName());
 
 TEST(RecordedCaretLocator, UnreadableMovieGivesNone)
 {
@@ -201,7 +203,7 @@ TEST(RecordedCaretLocator, UndecodableFrameInTheMiddleIsSkipped)
 {
     test::TempDir folder;
     const auto movie = folder / "m.avi";
-    const test::ProgramResult made = test::runProgram(
+    const test::ProgramResult made = test::mustRun(
         {"ffmpeg",
          "-v",
          "error",

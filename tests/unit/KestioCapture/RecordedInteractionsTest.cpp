@@ -1,4 +1,5 @@
 #include <KestioCapture/RecordedInteractions.h>
+#include <KestioTestSupport/CaseNames.h>
 
 #include <gtest/gtest.h>
 
@@ -261,7 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"the next event before the movie", {sample(99, Kind::Typing)}, 10, std::nullopt},
         WindowCase{"zero duration", {}, 0, std::nullopt},
         WindowCase{"infinite duration", {}, INFINITY, std::nullopt},
-        WindowCase{"release at the end of the movie", {}, 1, std::nullopt}));
+        WindowCase{"release at the end of the movie", {}, 1, std::nullopt}),
+    kestio::test::ByName());
 
 TEST(RecordedInteractionsResolve, SkipsCaretsAlreadySetAndOpensNothingWithoutWork)
 {

@@ -1,4 +1,5 @@
 #include <KestioCapture/RecordingKeyCaption.h>
+#include <KestioTestSupport/CaseNames.h>
 
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -63,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         CaptionCase{"empty characters", XKB_KEY_a, kNone, U"", std::nullopt},
         CaptionCase{"control character", XKB_KEY_a, kControl, U"\x01", std::nullopt},
         CaptionCase{"delete character", XKB_KEY_a, kNone, U"\x7f", std::nullopt},
-        CaptionCase{"function-key range", XKB_KEY_F1, kNone, U"\uF704", std::nullopt}));
+        CaptionCase{"function-key range", XKB_KEY_F1, kNone, U"\uF704", std::nullopt}),
+    kestio::test::ByName());
 
 TEST(RecordingKeyCaption, WithoutCharacterFunctionOnlyTableKeys)
 {

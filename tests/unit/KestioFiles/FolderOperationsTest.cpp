@@ -4,6 +4,8 @@
 #include "KestioFiles/RenameSeam.h"
 #include "KestioTestSupport/TempDir.h"
 
+#include <KestioTestSupport/CaseNames.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -105,7 +107,12 @@ TEST_P(FolderMoveTest, NeverReplacesATakenName)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Renames, FolderMoveTest, ::testing::Values(false, true));
+INSTANTIATE_TEST_SUITE_P(Renames,
+                         FolderMoveTest,
+                         ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &fallback) {
+                             return std::string(fallback.param ? "ByFallback" : "ByRenameat2");
+                         });
 
 TEST(FolderOperations, PrivateFolderIsExactly0700UnderAnyUmask)
 {

@@ -16,7 +16,7 @@ using ImportTest = StoreTest;
 void ffmpeg(std::vector<std::string> arguments)
 {
     arguments.insert(arguments.begin(), {"ffmpeg", "-v", "error", "-y"});
-    ASSERT_EQ(runProgram(arguments).exitCode, 0);
+    mustRun(arguments);
 }
 
 void setModificationTime(const fs::path &path, std::chrono::system_clock::time_point when)
@@ -220,22 +220,20 @@ TEST(ImportOnAFullDisk, FailsWithCannotSaveAndLeavesNoFolder)
     ScopedEnvironment data("XDG_DATA_HOME", (temp / "disk" / "data").string());
     const fs::path chosen = temp / "big.mp4";
     // Noise compresses badly: a few megabytes, more than the disk holds.
-    ASSERT_EQ(runProgram({"ffmpeg",
-                          "-v",
-                          "error",
-                          "-f",
-                          "lavfi",
-                          "-i",
-                          "nullsrc=s=320x240:d=2,geq=random(1)*255:128:128",
-                          "-c:v",
-                          "libx264",
-                          "-qp",
-                          "0",
-                          "-preset",
-                          "ultrafast",
-                          chosen.string()})
-                  .exitCode,
-              0);
+    mustRun({"ffmpeg",
+             "-v",
+             "error",
+             "-f",
+             "lavfi",
+             "-i",
+             "nullsrc=s=320x240:d=2,geq=random(1)*255:128:128",
+             "-c:v",
+             "libx264",
+             "-qp",
+             "0",
+             "-preset",
+             "ultrafast",
+             chosen.string()});
     ASSERT_GT(fs::file_size(chosen), 2u << 20);
     FileRecordingStore store(temp / "disk" / "library");
 

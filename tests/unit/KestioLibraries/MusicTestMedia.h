@@ -71,12 +71,7 @@ private:
         writeFile(text(), "These are notes, not music.\n");
     }
 
-    static void run(const std::vector<std::string> &arguments)
-    {
-        if (runProgram(arguments).exitCode != 0) {
-            throw std::runtime_error("ffmpeg failed");
-        }
-    }
+    static void run(const std::vector<std::string> &arguments) { mustRun(arguments); }
 
     TempDir m_temp;
     std::filesystem::path m_dir = m_temp.path();

@@ -72,7 +72,7 @@ TEST_P(RevisionGoldenTest, HashesTheSortedTextOfTheDecisions)
     // The same digest as sha256sum of the text, in another process.
     TempDir dir;
     writeFile(dir / "decisions.json", text);
-    const ProgramResult sum = runProgram({"sha256sum", (dir / "decisions.json").string()});
+    const ProgramResult sum = mustRun({"sha256sum", (dir / "decisions.json").string()});
     ASSERT_EQ(sum.exitCode, 0);
     EXPECT_EQ(sum.output.substr(0, 64), revision);
 }

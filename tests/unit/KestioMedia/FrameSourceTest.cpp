@@ -105,24 +105,27 @@ TEST(FrameSource, TurnsRotatedFramesUpright)
     ASSERT_EQ(frame.width, 120);
     ASSERT_EQ(frame.height, 160);
     // ffmpeg's own autorotation is the reference for the display orientation.
-    const auto reference = test::runProgram({"ffmpeg",
-                                             "-v",
-                                             "error",
-                                             "-i",
-                                             path.string(),
-                                             "-frames:v",
-                                             "1",
-                                             "-f",
-                                             "rawvideo",
-                                             "-pix_fmt",
-                                             "rgba",
-                                             "-"});
-    ASSERT_EQ(reference.output.size(), frame.bytes.size());
+    const auto reference = test::mustRun({"ffmpeg",
+                                          "-v",
+                                          "error",
+                                          "-i",
+                                          path.string(),
+                                          "-frames:v",
+                                          "1",
+                                          "-f",
+                                          "rawvideo",
+                                          "-pix_fmt",
+                                          "rgba",
+                                          "-"});
+    ASSERT_EQ(reference.output.size(), std::size_t{120} * 160 * 4);
     int differing = 0;
-    for (std::size_t i = 0; i < frame.bytes.size(); i += 4) {
-        const int ours = frame.bytes[i];
-        const int theirs = static_cast<unsigned char>(reference.output[i]);
-        differing += std::abs(ours - theirs) > 60 ? 1 : 0;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const int ours = frame.row(y)[4 * x];
+            const int theirs = static_cast<unsigned char>(
+                reference.output[(static_cast<std::size_t>(y) * frame.width + x) * 4]);
+            differing += std::abs(ours - theirs) > 60 ? 1 : 0;
+        }
     }
     EXPECT_LT(differing, 120 * 4); // at most the blurred seam
 }

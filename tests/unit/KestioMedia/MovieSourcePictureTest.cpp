@@ -14,18 +14,16 @@ TEST(MovieSourcePictureTest, PicturesAreToldApartFromMovies)
     test::TempDir temp;
     for (const char *name : {"still.png", "still.jpg"}) {
         SCOPED_TRACE(name);
-        ASSERT_EQ(test::runProgram({"ffmpeg",
-                                    "-v",
-                                    "error",
-                                    "-f",
-                                    "lavfi",
-                                    "-i",
-                                    "color=c=red:s=64x64",
-                                    "-frames:v",
-                                    "1",
-                                    (temp / name).string()})
-                      .exitCode,
-                  0);
+        test::mustRun({"ffmpeg",
+                       "-v",
+                       "error",
+                       "-f",
+                       "lavfi",
+                       "-i",
+                       "color=c=red:s=64x64",
+                       "-frames:v",
+                       "1",
+                       (temp / name).string()});
         const MovieSource picture = MovieSource::open(temp / name);
         EXPECT_TRUE(picture.stillPicture);
     }

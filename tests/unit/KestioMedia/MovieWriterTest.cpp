@@ -116,18 +116,18 @@ TEST(MovieWriter, ConvertsWithBt709LimitedRange)
         writer.finish();
     }
     // Pure red in BT.709 limited range is Y 63, in BT.601 it would be 81.
-    const auto yuv = test::runProgram({"ffmpeg",
-                                       "-v",
-                                       "error",
-                                       "-i",
-                                       path.string(),
-                                       "-frames:v",
-                                       "1",
-                                       "-f",
-                                       "rawvideo",
-                                       "-pix_fmt",
-                                       "yuv420p",
-                                       "-"});
+    const auto yuv = test::mustRun({"ffmpeg",
+                                    "-v",
+                                    "error",
+                                    "-i",
+                                    path.string(),
+                                    "-frames:v",
+                                    "1",
+                                    "-f",
+                                    "rawvideo",
+                                    "-pix_fmt",
+                                    "yuv420p",
+                                    "-"});
     ASSERT_GE(yuv.output.size(), 64U * 64U);
     EXPECT_NEAR(static_cast<unsigned char>(yuv.output[64 * 32 + 32]), 63, 3);
 }

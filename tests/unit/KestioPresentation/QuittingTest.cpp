@@ -3,6 +3,7 @@
 #include <KestioApplication/RecordingLibraryError.h>
 #include <KestioApplication/RecordingSessionError.h>
 #include <KestioPresentation/QuitCoordinator.h>
+#include <KestioTestSupport/CaseNames.h>
 
 #include <gtest/gtest.h>
 
@@ -486,7 +487,12 @@ TEST_P(OpenDuringTheAlertTest, IsRefusedAndTheAnswerStillDecides)
     EXPECT_FALSE(model->openingRecording());
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, OpenDuringTheAlertTest, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Answers,
+                         OpenDuringTheAlertTest,
+                         ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int> &answer) {
+                             return std::string(answer.param == 0 ? "FirstAnswer" : "SecondAnswer");
+                         });
 
 // The coordinator over the controller, with its exit recorded instead of performed.
 class QuitCoordinatorTest : public QuitFixture

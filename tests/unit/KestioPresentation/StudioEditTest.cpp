@@ -1,5 +1,7 @@
 #include "StudioEditingTesting.h"
 
+#include <KestioTestSupport/CaseNames.h>
+
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -65,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Deletions,
                          ::testing::Values(PlayheadCase{"before", {1, 3}, 3},
                                            PlayheadCase{"around", {4, 6}, 4},
                                            PlayheadCase{"after", {6, 10}, 5},
-                                           PlayheadCase{"around and after", {4, 10}, 4 - kFrame}));
+                                           PlayheadCase{"around and after", {4, 10}, 4 - kFrame}),
+                         kestio::test::ByName());
 
 TEST_F(StudioEditTest, AGivenPlayheadIsHeldWithinTheNewDuration)
 {
@@ -103,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClampCase{"duration 4", {2, 5}, {4, 6}, FootageSelection{{2, 4}}},
         ClampCase{"duration 1", {2, 5}, {1, 6}, NoSelection{}},
         ClampCase{"unchanged", {2, 5}, {}, FootageSelection{{2, 5}}},
-        ClampCase{"unchanged and partly outside", {2, 8}, {}, FootageSelection{{2, 8}}}));
+        ClampCase{"unchanged and partly outside", {2, 8}, {}, FootageSelection{{2, 8}}}),
+    kestio::test::ByName());
 
 TEST_F(StudioEditTest, CommitUndoRedoComeBackToTheCommittedState)
 {
@@ -246,7 +250,12 @@ INSTANTIATE_TEST_SUITE_P(Locales,
                                            TiltCase{"de_DE", Axis::Y, "7,5", 8},
                                            TiltCase{"de_DE", Axis::Y, "-7,5", -8},
                                            TiltCase{"de_DE", Axis::X, "12,5", 13},
-                                           TiltCase{"de_DE", Axis::X, "zwölf", std::nullopt}));
+                                           TiltCase{"de_DE", Axis::X, "zwölf", std::nullopt}),
+                         [](const ::testing::TestParamInfo<TiltCase> &c) {
+                             return kestio::test::numberedCaseName(c.index,
+                                                                   std::string(c.param.locale) + " "
+                                                                       + c.param.text);
+                         });
 
 TEST_F(StudioEditTest, AReplacedDraftIsNeverCommitted)
 {
@@ -416,7 +425,8 @@ INSTANTIATE_TEST_SUITE_P(
         SpeedCase{"double", std::nullopt, 0, PlaybackSpeed::Double, {2, 4}, {1, 2}},
         SpeedCase{"half", std::nullopt, 0, PlaybackSpeed::Half, {2, 4}, {4, 8}},
         SpeedCase{"later section", 10, 10, PlaybackSpeed::Double, {12, 14}, {11, 12}},
-        SpeedCase{"across sections", 10, 10, PlaybackSpeed::Double, {8, 14}, {8, 12}}));
+        SpeedCase{"across sections", 10, 10, PlaybackSpeed::Double, {8, 14}, {8, 12}}),
+    kestio::test::ByName());
 
 TEST_F(StudioEditTest, UnchangedValuesCommitNothing)
 {

@@ -2,6 +2,7 @@
 
 #include <KestioApplication/CancellationError.h>
 #include <KestioDomain/Failure.h>
+#include <KestioTestSupport/CaseNames.h>
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(Outcomes,
                          ::testing::Values(RaceCase{"both succeed", false, false},
                                            RaceCase{"first fails", true, false},
                                            RaceCase{"second fails", false, true},
-                                           RaceCase{"both fail", true, true}));
+                                           RaceCase{"both fail", true, true}),
+                         kestio::test::ByName());
 
 TEST_F(StudioPlaybackTest, TheOldPlayerStaysPausedUntilTheRenderEnds)
 {

@@ -28,7 +28,7 @@ struct GifInfo
 
 GifInfo gifInfo(const std::filesystem::path &path)
 {
-    const auto result = test::runProgram({"gifsicle", "--info", path.string()});
+    const auto result = test::mustRun({"gifsicle", "--info", path.string()});
     GifInfo info;
     std::istringstream lines(result.output);
     std::string line;
@@ -254,20 +254,20 @@ TEST(AnimatedGIF, WritesALoopingGifOfTheOpeningSeconds)
         EXPECT_EQ(sum, c.total);
         // Frame i shows source frame 2i (15 of 30 fps): read back frame 10 of the GIF.
         const auto png = dir / "f.png";
-        const auto frame = test::runProgram({"ffmpeg",
-                                             "-v",
-                                             "error",
-                                             "-i",
-                                             out.string(),
-                                             "-vf",
-                                             "select=eq(n\\,10)",
-                                             "-frames:v",
-                                             "1",
-                                             "-f",
-                                             "rawvideo",
-                                             "-pix_fmt",
-                                             "bgra",
-                                             "-"});
+        const auto frame = test::mustRun({"ffmpeg",
+                                          "-v",
+                                          "error",
+                                          "-i",
+                                          out.string(),
+                                          "-vf",
+                                          "select=eq(n\\,10)",
+                                          "-frames:v",
+                                          "1",
+                                          "-f",
+                                          "rawvideo",
+                                          "-pix_fmt",
+                                          "bgra",
+                                          "-"});
         ASSERT_EQ(frame.output.size(), static_cast<std::size_t>(c.width) * c.height * 4);
         EXPECT_EQ(test::readFrameCode(reinterpret_cast<const std::uint8_t *>(frame.output.data()),
                                       c.width,

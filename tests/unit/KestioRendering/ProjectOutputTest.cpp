@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -58,11 +60,14 @@ void expectFailure(const std::function<void()> &operation, const char *code, con
 using test::BindMount;
 
 // A workspace with a library, an output folder and a few traps beside them.
+// Temporaries are named, as where the file system refuses unnamed files, unless a test
+// asks for unnamed ones: the named fallback is the one whose name can be swapped.
 class ProjectOutputTest : public ::testing::Test
 {
 protected:
     ProjectOutputTest()
     {
+        files::detail::setUnnamedFilesRefusedForTesting(true);
         fs::create_directories(m_dir / "Kestio" / "Recordings");
         fs::create_directories(m_dir / "Kestio2");
         fs::create_directories(m_dir / "out");
@@ -73,6 +78,8 @@ protected:
         fs::create_directory_symlink(m_dir / "out", m_dir / "link-to-out");
         fs::create_directory_symlink(m_dir / "Kestio", m_dir / "link-to-library");
     }
+
+    ~ProjectOutputTest() override { files::detail::setUnnamedFilesRefusedForTesting(false); }
 
     fs::path library() const { return m_dir / "Kestio"; }
     fs::path operator/(const std::string &name) const { return m_dir / name; }
@@ -193,6 +200,37 @@ TEST_F(ProjectOutputTest, PublishesWithoutReplacing)
     EXPECT_EQ(readFile(secondTemporary.path), "second") << "left for its creator to remove";
 }
 
+std::vector<std::string> namesIn(const fs::path &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(ProjectOutputTest, AnUnnamedTemporaryIsInNoFolderUntilPublished)
+{
+    files::detail::setUnnamedFilesRefusedForTesting(false);
+    const std::vector<std::string> before = namesIn(*this / "out");
+    const ProjectOutput first(*this / "out" / "a.mp4", library());
+    const ProjectOutput second(*this / "out" / "a.mp4", library());
+    const ProjectOutput::Temporary firstTemporary = writeTemporary(first, "first");
+    const ProjectOutput::Temporary secondTemporary = writeTemporary(second, "second");
+    EXPECT_TRUE(firstTemporary.path.empty());
+    EXPECT_EQ(namesIn(*this / "out"), before);
+
+    first.publish(firstTemporary);
+    expectFailure([&] { second.publish(secondTemporary); }, "output_exists", kExists);
+    EXPECT_EQ(readFile(*this / "out" / "a.mp4"), "first");
+    second.removeTemporary(secondTemporary);
+    std::vector<std::string> after = before;
+    after.push_back("a.mp4");
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(namesIn(*this / "out"), after);
+}
+
 // Whoever can write the output folder swaps the finished temporary for a link to a file
 // of their choice (the real one moved aside, so its inode lives on).
 void swapForALink(const fs::path &temporary, const fs::path &victim)
@@ -269,7 +307,7 @@ TEST_F(ProjectOutputTest, NeverReplacesAFileThatAppearedMeanwhile)
         if (!asDanglingLink) {
             EXPECT_EQ(readFile(target), "theirs");
         }
-        output.removeTemporary(temporary.path);
+        output.removeTemporary(temporary);
         EXPECT_FALSE(fs::exists(temporary.path));
     }
 }

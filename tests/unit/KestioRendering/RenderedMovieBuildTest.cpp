@@ -100,25 +100,25 @@ TEST(RenderedMovieBuild, ComposesTheTimelineOverTheSource)
     EXPECT_EQ(streams[0].at("codec_tag_string"), "avc1");
     EXPECT_EQ(streams[1].at("codec_name"), "aac");
     EXPECT_EQ(test::probeFrameCount(out / "demo.mp4"), 75);
-    const auto gif = test::runProgram({"gifsicle", "--info", (out / "demo.gif").string()});
+    const auto gif = test::mustRun({"gifsicle", "--info", (out / "demo.gif").string()});
     EXPECT_NE(gif.output.find("38 images"), std::string::npos) << gif.output;
     EXPECT_NE(gif.output.find("loop forever"), std::string::npos);
 
     // The corner of the first frame is the gradient background, not the footage.
-    const auto corner = test::runProgram({"ffmpeg",
-                                          "-v",
-                                          "error",
-                                          "-i",
-                                          (out / "demo.mp4").string(),
-                                          "-frames:v",
-                                          "1",
-                                          "-vf",
-                                          "crop=2:2:0:0",
-                                          "-f",
-                                          "rawvideo",
-                                          "-pix_fmt",
-                                          "rgb24",
-                                          "-"});
+    const auto corner = test::mustRun({"ffmpeg",
+                                       "-v",
+                                       "error",
+                                       "-i",
+                                       (out / "demo.mp4").string(),
+                                       "-frames:v",
+                                       "1",
+                                       "-vf",
+                                       "crop=2:2:0:0",
+                                       "-f",
+                                       "rawvideo",
+                                       "-pix_fmt",
+                                       "rgb24",
+                                       "-"});
     ASSERT_EQ(corner.output.size(), 12U);
     const int blue = static_cast<unsigned char>(corner.output[2]);
     const int red = static_cast<unsigned char>(corner.output[0]);

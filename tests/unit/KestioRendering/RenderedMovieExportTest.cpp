@@ -1,4 +1,5 @@
 #include <KestioDomain/ProjectCommandError.h>
+#include <KestioFiles/RenameSeam.h>
 #include <KestioRendering/MovieAssembly.h>
 #include <KestioRendering/MovieError.h>
 #include <KestioRendering/ProjectOutput.h>
@@ -12,6 +13,15 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char **environ;
 
 namespace kestio {
 namespace {
@@ -53,6 +63,15 @@ struct ExportMovies
         static const ExportMovies movies;
         return movies;
     }
+};
+
+// While it lives, temporaries are named, as on a file system without unnamed files.
+struct NamedTemporaries
+{
+    NamedTemporaries() { files::detail::setUnnamedFilesRefusedForTesting(true); }
+    ~NamedTemporaries() { files::detail::setUnnamedFilesRefusedForTesting(false); }
+    NamedTemporaries(const NamedTemporaries &) = delete;
+    NamedTemporaries &operator=(const NamedTemporaries &) = delete;
 };
 
 // An edited movie whose frames are the source frames themselves.
@@ -233,8 +252,12 @@ TEST(RenderedMovieExport, RefusesTheSourceUnderAnyOfItsNames)
 TEST(RenderedMovieExport, LeavesNoTemporaryFileAfterAFailureOrACancellation)
 {
     const auto &m = ExportMovies::shared();
-    for (const std::string name : {"a.mp4", "a.gif"}) {
+    for (const std::string name : {"a.mp4", "a.gif", "named.mp4", "named.gif"}) {
         SCOPED_TRACE(name);
+        std::optional<NamedTemporaries> named;
+        if (name.starts_with("named")) {
+            named.emplace();
+        }
         test::TempDir out;
         test::writeFile(out / name, "kept");
         RenderedMovie failing = movieOf(m.silent, 2);
@@ -305,6 +328,8 @@ TEST(RenderedMovieExport, PublishesThroughAnExclusiveOutputWithoutReplacing)
 TEST(RenderedMovieExport, NeverPublishesATemporarySwappedDuringTheExport)
 {
     const auto &m = ExportMovies::shared();
+    // Only a named temporary can be swapped.
+    const NamedTemporaries named;
     for (const char *name : {"agent.mp4", "agent.gif"}) {
         SCOPED_TRACE(name);
         test::TempDir out;
@@ -418,6 +443,87 @@ TEST(RenderedMovieExport, FailuresAreMovieErrorsWithTheirCause)
     }
     EXPECT_EQ(folderNames(out / "full"), (std::vector<std::string>{"filler"}));
     EXPECT_TRUE(std::filesystem::exists(out / "folder.mp4" / "inside"));
+}
+
+// The exporting process of the next test: exports into the folder it is given, through an
+// exclusive output and straight to the destination, MP4 and GIF, until it is killed.
+// Skipped when run on its own.
+TEST(RenderedMovieExportChild, ExportsUntilKilled)
+{
+    const char *folder = std::getenv("KESTIO_CHILD_FOLDER");
+    const char *marker = std::getenv("KESTIO_CHILD_MARKER");
+    if (!folder || !marker) {
+        GTEST_SKIP() << "only as the exporting process of a kill test";
+    }
+    const std::filesystem::path out = folder;
+    test::TempDir sources;
+    test::TestMovieOptions o;
+    o.width = 640;
+    o.height = 360;
+    o.seconds = 3;
+    test::makeTestMovie(sources / "long.mp4", o);
+    const RenderedMovie movie = movieOf(sources / "long.mp4", 3);
+    test::writeFile(marker, "");
+    for (int k = 0;; ++k) {
+        const std::filesystem::path destination =
+            out / ("demo" + std::to_string(k) + (k % 2 == 0 ? ".mp4" : ".gif"));
+        if (k % 4 < 2) {
+            const ProjectOutput output(destination, sources / "library");
+            movie.exportMovie(destination,
+                              ExportClarity::Original,
+                              GIFPreviewDuration::Five,
+                              &output);
+        } else {
+            movie.exportMovie(destination, ExportClarity::Original, GIFPreviewDuration::Five);
+        }
+        std::filesystem::remove(destination);
+    }
+}
+
+TEST(RenderedMovieExportKill, AKilledExportLeavesNoTemporaryInTheFolder)
+{
+    test::TempDir work;
+    std::mt19937 random(std::random_device{}());
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const std::filesystem::path out = work / ("out" + std::to_string(round));
+        std::filesystem::create_directory(out);
+        const std::filesystem::path marker = work / ("started" + std::to_string(round));
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        const std::string filter = "--gtest_filter=RenderedMovieExportChild.ExportsUntilKilled";
+        const std::string folderVariable = "KESTIO_CHILD_FOLDER=" + out.string();
+        const std::string markerVariable = "KESTIO_CHILD_MARKER=" + marker.string();
+        std::vector<char *> environment;
+        for (char **e = environ; *e != nullptr; ++e) {
+            environment.push_back(*e);
+        }
+        environment.push_back(const_cast<char *>(folderVariable.c_str()));
+        environment.push_back(const_cast<char *>(markerVariable.c_str()));
+        environment.push_back(nullptr);
+        char *argv[] = {const_cast<char *>(self.c_str()),
+                        const_cast<char *>(filter.c_str()),
+                        nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t child = 0;
+        ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv, environment.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        for (int i = 0; i < 600 && !std::filesystem::exists(marker); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const bool started = std::filesystem::exists(marker);
+        if (started) {
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 2500)(random)));
+        }
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ASSERT_TRUE(started) << "the export did not start";
+        for (const std::string &name : folderNames(out)) {
+            EXPECT_FALSE(name.starts_with(".")) << name << " was left behind";
+        }
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -68,6 +69,16 @@ void publishExclusiveAt(int fd,
                         int directory,
                         const std::string &temporaryName,
                         const std::string &name);
+
+// Creates a file without a name in a held folder (O_TMPFILE): until it is linked, a crash
+// leaves nothing behind. Empty where the file system refuses unnamed files (EOPNOTSUPP,
+// EISDIR, EINVAL); any other failure throws (ENOSPC, EDQUOT, ...). The mode is filtered by
+// the umask as usual.
+std::optional<UniqueFd> createUnnamedAt(int directory, unsigned mode = 0666);
+
+// Gives the unnamed file open as `fd` the name `name` in the folder it was made in, never
+// replacing anything (EEXIST when the name exists).
+void linkUnnamedAt(int fd, int directory, const std::string &name);
 
 // Removes a file by name relative to a held folder; a failure is reported.
 void removeAt(int directory, const std::string &name);

@@ -28,4 +28,8 @@ bool renameNoReplace(int fromDirectory,
 using PublishHook = void (*)();
 void setBeforePublishLinkForTesting(PublishHook hook);
 
+// Makes createUnnamedAt answer as a file system without O_TMPFILE does, so the named
+// fallback can be driven where unnamed files work.
+void setUnnamedFilesRefusedForTesting(bool refused);
+
 } // namespace kestio::files::detail

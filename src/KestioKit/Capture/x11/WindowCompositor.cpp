@@ -487,7 +487,13 @@ struct WindowCompositor::Impl
             }
             capturedWindow = main->frame;
             const Rect f = main->frame;
-            const double scale = std::min(width / f.width(), height / f.height());
+            // The canvas holds the frame with its sides rounded down to even: scaled by that
+            // size, an odd last column or row falls off the canvas instead of the whole
+            // window shrinking by a fraction of a pixel and leaving an undrawn edge.
+            const auto even = [](double side) {
+                return std::max(2.0, 2 * std::floor(side / 2));
+            };
+            const double scale = std::min(width / even(f.width()), height / even(f.height()));
             const TopLevel &t = tops.at(mainTop);
             Draw d;
             d.top = mainTop;

@@ -46,16 +46,16 @@ void expectSourceMovie(const std::filesystem::path &movie)
     EXPECT_EQ(s.at("color_space"), "bt709");
     EXPECT_EQ(std::stoi(s.at("width")) % 2, 0);
     EXPECT_EQ(std::stoi(s.at("height")) % 2, 0);
-    const auto out = test::runProgram({"ffprobe",
-                                       "-v",
-                                       "error",
-                                       "-select_streams",
-                                       "v:0",
-                                       "-show_entries",
-                                       "packet=flags",
-                                       "-of",
-                                       "csv=p=0",
-                                       movie.string()});
+    const auto out = test::mustRun({"ffprobe",
+                                    "-v",
+                                    "error",
+                                    "-select_streams",
+                                    "v:0",
+                                    "-show_entries",
+                                    "packet=flags",
+                                    "-of",
+                                    "csv=p=0",
+                                    movie.string()});
     int gap = 0;
     int widest = 0;
     std::istringstream lines(out.output);
@@ -68,17 +68,17 @@ void expectSourceMovie(const std::filesystem::path &movie)
 
 QImage frameAt(const std::filesystem::path &movie, double seconds, const std::filesystem::path &png)
 {
-    test::runProgram({"ffmpeg",
-                      "-v",
-                      "error",
-                      "-y",
-                      "-ss",
-                      std::to_string(seconds),
-                      "-i",
-                      movie.string(),
-                      "-frames:v",
-                      "1",
-                      png.string()});
+    test::mustRun({"ffmpeg",
+                   "-v",
+                   "error",
+                   "-y",
+                   "-ss",
+                   std::to_string(seconds),
+                   "-i",
+                   movie.string(),
+                   "-frames:v",
+                   "1",
+                   png.string()});
     return QImage(QString::fromStdString(png.string()));
 }
 
@@ -281,6 +281,96 @@ TEST_P(WindowRecorderTest, AResizedWindowIsScaledIntoTheCanvasAtTheTopLeft)
     const int y = image.height() * 2 / 3;
     EXPECT_TRUE(near(image.pixel(image.width() / 5, y), qRgb(0x33, 0x66, 0xaa), 2));
     EXPECT_TRUE(near(image.pixel(image.width() * 9 / 10, y), qRgb(33, 33, 33), 2));
+}
+
+// The screen's own pixels of a rectangle, as the X server shows them.
+QImage screenPixels(const std::filesystem::path &png, const Rect &r)
+{
+    test::mustRun({"ffmpeg",
+                   "-v",
+                   "error",
+                   "-y",
+                   "-f",
+                   "x11grab",
+                   "-video_size",
+                   std::to_string(int(r.width())) + "x" + std::to_string(int(r.height())),
+                   "-i",
+                   std::string(std::getenv("DISPLAY")) + "+" + std::to_string(int(r.minX())) + ","
+                       + std::to_string(int(r.minY())),
+                   "-frames:v",
+                   "1",
+                   png.string()});
+    return QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB32);
+}
+
+// Openbox frames a window with a title bar and a border of its own; the picture is exactly
+// that frame, to its last column and row, at every size (odd sides among them).
+TEST_P(WindowRecorderTest, AFramedWindowIsPicturedToItsLastColumnAndRow)
+{
+    struct Case
+    {
+        int width;
+        int height;
+    };
+    for (const Case c : {Case{320, 240}, Case{884, 444}, Case{401, 203}, Case{250, 131}}) {
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(size);
+        XServer::WindowSpec spec;
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.title = "Framed " + size;
+        const auto w = server->openWindow(spec);
+        server->raise(w.id);
+        pause(0.3);
+        const CaptureSelection selection = windowSelection(w);
+        const auto info = x11::readWindow(w.id);
+        ASSERT_TRUE(info);
+        const std::optional<Rect> outer = info->outer;
+        EXPECT_GT(outer->width(), c.width) << "not framed";
+        const QImage preview = test::wait(WindowRecorder::preview(selection));
+        const QImage screen = screenPixels(dir / ("screen-" + size + ".png"), *outer);
+        // The outer frame, an odd side rounded down to even as H.264 needs.
+        EXPECT_EQ(selection.width, int(outer->width()) / 2 * 2);
+        EXPECT_EQ(selection.height, int(outer->height()) / 2 * 2);
+        ASSERT_EQ(preview.width(), selection.width);
+        ASSERT_EQ(preview.height(), selection.height);
+        // Every edge column and row is the frame's own, pixel for pixel.
+        int differing = 0;
+        for (int x = 0; x < preview.width(); ++x) {
+            for (const int y : {0, 1, preview.height() - 2, preview.height() - 1}) {
+                differing += near(preview.pixel(x, y), screen.pixel(x, y), 8) ? 0 : 1;
+            }
+        }
+        for (int y = 0; y < preview.height(); ++y) {
+            for (const int x : {0, 1, preview.width() - 2, preview.width() - 1}) {
+                differing += near(preview.pixel(x, y), screen.pixel(x, y), 8) ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+
+        // The recorded movie too, up to what H.264 changes in a flat edge.
+        const auto url = dir / ("framed-" + size + ".mp4");
+        WindowRecorder recorder;
+        test::wait(recorder.start(selection, url, {}));
+        pause(1.0);
+        test::wait(recorder.stop());
+        const QImage recorded = frameAt(url, 0.5, dir / ("framed-" + size + ".png"));
+        ASSERT_EQ(recorded.width(), selection.width);
+        ASSERT_EQ(recorded.height(), selection.height);
+        int dark = 0;
+        for (int y = recorded.height() / 4; y < recorded.height() * 3 / 4; ++y) {
+            for (int x = recorded.width() - 3; x < recorded.width(); ++x) {
+                dark += near(recorded.pixel(x, y), screen.pixel(x, y), 40) ? 0 : 1;
+            }
+        }
+        for (int x = recorded.width() / 4; x < recorded.width() * 3 / 4; ++x) {
+            for (int y = recorded.height() - 3; y < recorded.height(); ++y) {
+                dark += near(recorded.pixel(x, y), screen.pixel(x, y), 40) ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(dark, 0);
+        server->stop(w.pid);
+    }
 }
 
 TEST_P(WindowRecorderTest, ADisplayShowsEverythingButTheStudiosOwnWindows)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <sys/types.h>
@@ -9,7 +10,8 @@ namespace kestio::test {
 
 // A dbus-daemon of the test's own, listening on a socket in `folder`, open to every
 // user id (the folder's permissions decide who reaches it). Points
-// DBUS_SESSION_BUS_ADDRESS of this process at it; stopped when the object goes away.
+// DBUS_SESSION_BUS_ADDRESS of this process at it and keeps the session's GSettings in memory
+// (GSETTINGS_BACKEND, restored after); stopped when the object goes away.
 class PrivateBus
 {
 public:
@@ -23,6 +25,7 @@ public:
 private:
     pid_t m_pid = -1;
     std::string m_address;
+    std::optional<std::string> m_previousBackend;
 };
 
 } // namespace kestio::test

@@ -33,12 +33,21 @@ struct TestMovieOptions
 struct ProgramResult
 {
     int exitCode = -1;
-    std::string output; // standard output
+    std::string output;    // standard output
+    std::string errorTail; // the last few kilobytes of standard error, to say why it failed
 };
 
 // Runs a program with a fixed argument list (no shell), its standard output captured and
-// its standard error discarded.
+// the tail of its standard error kept.
 ProgramResult runProgram(const std::vector<std::string> &arguments);
+
+// Runs a program as runProgram does and throws std::runtime_error, with describeFailure's
+// text, unless it exits with 0.
+ProgramResult mustRun(const std::vector<std::string> &arguments);
+
+// The failure text of a program that did not succeed: its command line, how it ended and
+// the tail of what it wrote to standard error.
+std::string describeFailure(const std::vector<std::string> &arguments, const ProgramResult &result);
 
 // Writes an H.264 MP4 (with an AAC track when asked) by running the ffmpeg command; throws
 // std::runtime_error when it fails.

@@ -18,11 +18,13 @@ namespace kestio {
 class ProjectOutput final
 {
 public:
-    // A temporary file created inside the held folder, exclusively and without following
-    // links, for the writer that produces the output.
+    // A temporary file created inside the held folder for the writer that produces the
+    // output: unnamed (O_TMPFILE), so a crash leaves nothing behind, or where the file system
+    // refuses that, named and created exclusively without following links. Writers write
+    // through the descriptor.
     struct Temporary
     {
-        // The folder's resolved path plus the temporary name, for writers that need a path.
+        // The folder's resolved path plus the temporary name; empty for an unnamed file.
         std::filesystem::path path;
         UniqueFd fd;
     };
@@ -38,15 +40,17 @@ public:
     int directory() const { return m_directory.get(); }
     const std::filesystem::path &libraryRoot() const { return m_libraryRoot; }
 
-    // Creates ".kestio-<UUID>.<extension>" in the held folder (mode 0666 before the umask).
-    // Failure: "output_failed", the cause (ENOSPC, EDQUOT, ...) in its detail.
+    // Creates an unnamed file in the held folder, or where refused ".kestio-<UUID>.<extension>"
+    // (mode 0666 before the umask). Failure: "output_failed", the cause (ENOSPC, EDQUOT, ...)
+    // in its detail.
     Temporary createTemporary(std::string_view extension) const;
-    // Removes a temporary file of the held folder by its name; failures are ignored.
-    void removeTemporary(const std::filesystem::path &temporary) const;
+    // Removes a named temporary file of the held folder by its name; failures are ignored.
+    // An unnamed one goes with its descriptor.
+    void removeTemporary(const Temporary &temporary) const;
 
     // Checks the folder again, then publishes exactly the file of the temporary's
-    // descriptor under the output name, never replacing anything; the temporary must lie in
-    // the held folder and still be named as created ("output_failed" when it was swapped).
+    // descriptor under the output name, never replacing anything; a named temporary must lie
+    // in the held folder and still be named as created ("output_failed" when it was swapped).
     // The temporary file stays where it is on failure.
     void publish(const Temporary &temporary) const;
 

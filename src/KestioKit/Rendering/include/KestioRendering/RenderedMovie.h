@@ -47,12 +47,12 @@ struct RenderedMovie
 
     // Writes the movie to `destination`: a GIF of the opening `gifDuration` when its
     // extension is "gif" in any case, otherwise an H.264/AAC MP4, at the clarity's size,
-    // first into ".kestio-<UUID>.<gif|mp4>" beside the destination, which is always removed
-    // in the end. The finished file replaces the destination, or is published through
-    // `exclusiveOutput` (which never replaces anything) when one is given.
-    // Runs on the calling thread, never the main one. Failures: MovieError (sourceDestination,
-    // cannotExport, invalidFile and the GIF writer's), ProjectCommandError of publishing,
-    // file and media failures, and whatever checkpoint throws.
+    // first into an unnamed file beside the destination (".kestio-<UUID>.<gif|mp4>" where
+    // the file system has no unnamed files, always removed in the end). The finished file replaces
+    // the destination, or is published through `exclusiveOutput` (which never replaces anything)
+    // when one is given. Runs on the calling thread, never the main one. Failures: MovieError
+    // (sourceDestination, cannotExport, invalidFile and the GIF writer's), ProjectCommandError of
+    // publishing, file and media failures, and whatever checkpoint throws.
     void exportMovie(const std::filesystem::path &destination,
                      ExportClarity clarity,
                      GIFPreviewDuration gifDuration,
