@@ -27,6 +27,8 @@
 #include <KestioPresentation/StudioModel.h>
 #include <KestioRendering/MovieError.h>
 
+#include <QCoreApplication>
+
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -123,7 +125,7 @@ AppDelegate::Start AppDelegate::start()
         }
         return Start::AlreadyRunning;
     }
-    m_notifier = std::make_unique<ControlServerNotifier>(*m_server);
+    m_notifier = std::make_unique<ControlServerNotifier>(*m_server, [this] { busLost(); });
     if (!m_forCLI) {
         // The launch panel and the main window come with the studio's windows; the list
         // starts loading now so it is ready when they open.
@@ -210,11 +212,26 @@ void AppDelegate::reopen()
     }
 }
 
+void AppDelegate::busLost()
+{
+    // Nothing can reach a studio without its bus: it saves what it records and quits,
+    // which releases the library for the next one.
+    if (m_quit) {
+        m_quit->requestQuit(QuitOrigin::Signal);
+    }
+}
+
 void AppDelegate::shutDown()
 {
-    if (m_server) {
-        m_server->flush();
+    if (!m_server) {
+        return;
     }
+    // A quit by signal can come while tools wait: each gets its reply (an export runs to
+    // its end) before the process exits.
+    while (m_server->unansweredCalls() > 0) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+    m_server->flush();
 }
 
 } // namespace kestio

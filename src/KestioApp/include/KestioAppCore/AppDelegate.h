@@ -61,6 +61,7 @@ public:
 private:
     void build();
     void reopen();
+    void busLost();
 
     std::filesystem::path m_root;
     bool m_forCLI = false;
