@@ -1,8 +1,5 @@
+#include "CaptureFeed.h"
 #include "StoreFixture.h"
-
-#include <KestioApplication/SerialQueue.h>
-#include <KestioCapture/CaptureSink.h>
-#include <KestioCapture/x11/WindowModel.h>
 
 #include <atomic>
 #include <chrono>
@@ -40,19 +37,7 @@ TEST_F(RecordingOnAFullDisk, EndsInterruptedAndIsSaved)
     }
     const RecordingDraft draft = store().begin(RecordingID(), std::nullopt);
     auto ended = std::make_shared<std::atomic<bool>>(false);
-    auto sink = CaptureSink::create(
-        draft.source,
-        640,
-        480,
-        nullptr,
-        [] {
-            CaptureWindowState state;
-            state.sourceExists = true;
-            return std::optional<CaptureWindowState>(state);
-        },
-        [ended] { *ended = true; });
-    sink->setPrimaryStream(nullptr);
-    sink->beginChecking();
+    const auto sink = startSink(draft.source, 640, 480, [ended] { *ended = true; });
     // Noise does not compress: the encoder's whole rate reaches the disk.
     std::mt19937 random(7);
     const auto deadline = std::chrono::steady_clock::now() + 60s;
@@ -66,8 +51,7 @@ TEST_F(RecordingOnAFullDisk, EndsInterruptedAndIsSaved)
         for (int i = 0; i < 640 * 480; ++i) {
             pixels[i] = random() | 0xff000000u;
         }
-        const CapturedFrame frame{image, x11::uptimeSeconds(), std::nullopt};
-        sink->queue().run([&] { sink->streamFrame(nullptr, frame); });
+        feed(*sink, image);
         std::this_thread::sleep_for(33ms);
     }
     ASSERT_TRUE(*ended) << "the disk never filled";

@@ -1,9 +1,7 @@
+#include "CaptureFeed.h"
 #include "StoreFixture.h"
 
 #include <KestioApplication/RecordingSelection.h>
-#include <KestioApplication/SerialQueue.h>
-#include <KestioCapture/CaptureSink.h>
-#include <KestioCapture/x11/WindowModel.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -41,25 +39,13 @@ TEST(RecordingKillChild, RecordsUntilKilled)
     }
     FileRecordingStore store(root);
     const RecordingDraft draft = store.begin(*RecordingID::fromFolderName(id), agentSelection());
-    auto sink = CaptureSink::create(draft.source,
-                                    320,
-                                    240,
-                                    nullptr,
-                                    [] {
-                                        CaptureWindowState state;
-                                        state.sourceExists = true;
-                                        return std::optional<CaptureWindowState>(state);
-                                    },
-                                    {});
-    sink->setPrimaryStream(nullptr);
-    sink->beginChecking();
+    const auto sink = startSink(draft.source, 320, 240, {});
     const bool busy = std::string(mode) == "busy";
     for (int n = 0;; ++n) {
         if (n == 0 || busy) {
             QImage image(320, 240, QImage::Format_RGB32);
             image.fill(QColor::fromHsv((n * 7) % 360, 255, 255));
-            const CapturedFrame frame{image, x11::uptimeSeconds(), std::nullopt};
-            sink->queue().run([&] { sink->streamFrame(nullptr, frame); });
+            feed(*sink, image);
         }
         if (n == 0) {
             std::ofstream(fs::path(root) / "started");

@@ -210,23 +210,7 @@ TEST(MovieWriter, UnfinishedFragmentsReachTheDiskEverySecondWithExactTimes)
                            times[k]);
     }
     // Read while the writer still holds its last fragment, as after a crash.
-    const auto out = test::runProgram({"ffprobe",
-                                       "-v",
-                                       "error",
-                                       "-select_streams",
-                                       "v:0",
-                                       "-show_entries",
-                                       "packet=pts",
-                                       "-of",
-                                       "csv=p=0",
-                                       path.string()});
-    std::vector<std::int64_t> read;
-    std::istringstream lines(out.output);
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty()) {
-            read.push_back(std::stoll(line));
-        }
-    }
+    const std::vector<std::int64_t> read = test::videoPacketTimes(path);
     // Written up to the frame at 130000: the one before it ended past a second.
     ASSERT_GE(read.size(), 20u);
     for (std::size_t k = 0; k < read.size(); ++k) {
