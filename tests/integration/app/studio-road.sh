@@ -265,8 +265,10 @@ if [ "${KESTIO_ROAD_FULL:-}" = 1 ]; then
 
     # Two tools at once with no studio running: both succeed, one studio runs.
     current=$(studio_pid)
-    kill -TERM "$current"
-    wait_gone "$current" || fail "the studio did not end"
+    if [ -n "$current" ]; then
+        kill -TERM "$current"
+        wait_gone "$current" || fail "the studio did not end"
+    fi
     "$kestio" capabilities >"$work/a.json" 2>&1 &
     a=$!
     "$kestio" capabilities >"$work/b.json" 2>&1 &
