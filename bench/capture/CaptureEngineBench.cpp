@@ -5,10 +5,14 @@
 // with Kestio's own P, B and T. Prints the CPU time (user + system) of the recorder and of
 // Xvfb, their ratio, and the frames each movie holds against seconds × 30.
 // Goals: CPU at most 0.8× ffmpeg's; no dropped frame at 1080p30, at most 1 % at 4K30.
+// Then the cost of closing a fragment every second: the same 1080p frames through the
+// source movie's writer with those fragments and with fragments at key frames only.
 //   capture-engine-bench [seconds per run, default 60]
 #include <KestioCapture/CaptureSink.h>
 #include <KestioCapture/ScreenCaptureSources.h>
 #include <KestioCapture/WindowRecorder.h>
+#include <KestioMedia/MovieWriter.h>
+#include <KestioMedia/VideoFrame.h>
 #include <KestioTestSupport/EventLoop.h>
 #include <KestioTestSupport/TempDir.h>
 #include <KestioTestSupport/TestMovie.h>
@@ -21,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -336,6 +341,49 @@ void occludedWindow(const std::string &self, double duration)
 
 } // namespace
 
+// CPU of writing `frames` 1080p frames at 30 fps through the source movie's encoding, with
+// its fragment limit or without one.
+double writerCpu(const std::filesystem::path &movie, int frames, bool everySecond)
+{
+    kestio::VideoEncoding e = kestio::CaptureSink::movieEncoding(1920, 1080);
+    if (!everySecond) {
+        e.maxFragmentUnits = 0;
+    }
+    kestio::VideoFrame frame = kestio::VideoFrame::allocate(1920, 1080, kestio::PixelLayout::Bgra);
+    kestio::YuvPicture picture;
+    const double cpu0 = selfCpu();
+    kestio::MovieWriter writer(movie, e, std::nullopt);
+    for (int k = 0; k < frames; ++k) {
+        for (int y = 0; y < 1080; ++y) {
+            std::memset(frame.row(y), (y + 4 * k) & 0xff, 1920 * 4);
+        }
+        picture.prepare(1920, 1080);
+        picture.convertRows(frame.bytes.data(), frame.stride, kestio::PixelLayout::Bgra, 0, 1080);
+        writer.writeVideo(picture, std::int64_t{k} * 2000);
+    }
+    writer.finish(std::int64_t{frames} * 2000);
+    return selfCpu() - cpu0;
+}
+
+void fragmentCost(double duration)
+{
+    kestio::test::TempDir dir;
+    const int frames = static_cast<int>(duration * 30);
+    // Alternated, so the machine's load falls on both alike.
+    double every = 0;
+    double keyOnly = 0;
+    for (int round = 0; round < 2; ++round) {
+        keyOnly += writerCpu(dir / "key.mp4", frames, false);
+        every += writerCpu(dir / "second.mp4", frames, true);
+    }
+    std::printf("fragments, 1080p30, 2 x %.0f s: every second %.2f s CPU, at key frames only "
+                "%.2f s; ratio %.3fx\n",
+                duration,
+                every,
+                keyOnly,
+                keyOnly > 0 ? every / keyOnly : 0.0);
+}
+
 int main(int argc, char **argv)
 {
     if (argc > 1 && std::string(argv[1]) == "--animate") {
@@ -391,5 +439,6 @@ int main(int argc, char **argv)
                         / static_cast<double>(expected));
     }
     occludedWindow(self, duration);
+    fragmentCost(std::min(duration, 20.0));
     return 0;
 }

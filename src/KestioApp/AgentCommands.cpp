@@ -303,8 +303,18 @@ QCoro::Task<ControlReply> AgentCommands::dispatch(ControlRequest request) const
         RecordingSelection selection =
             CaptureToken::parse(source ? std::optional<std::string>(*source) : std::nullopt);
         auto started = m_studio->startSession(id, std::move(selection));
-        const RecordingSessionStatus status = co_await started;
-        co_return sessionReply(status);
+        std::optional<RecordingSessionStatus> status;
+        try {
+            status = co_await started;
+        } catch (const RecordingLibraryError &e) {
+            if (e.kind() != RecordingLibraryErrorCase::CannotSave) {
+                throw;
+            }
+            // The take's folder could not be made: the recording's own failure, whose text
+            // names the disk, not an edit that was never made.
+            throw CaptureFailure(CaptureFailureCase::Encoding);
+        }
+        co_return sessionReply(*status);
     }
     if (command == "record.status") {
         auto asked = m_studio->sessionStatus(id);

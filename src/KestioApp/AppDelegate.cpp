@@ -37,6 +37,7 @@
 #include <KestioViews/StudioTheme.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 
 #include <chrono>
 #include <cstring>
@@ -136,7 +137,7 @@ AppDelegate::Start AppDelegate::start()
         }
         return Start::AlreadyRunning;
     }
-    m_notifier = std::make_unique<ControlServerNotifier>(*m_server);
+    m_notifier = std::make_unique<ControlServerNotifier>(*m_server, [this] { busLost(); });
     // The look and the language come before the first window; "system" follows the portal.
     (new DesktopAppearance(SystemAppearance::shared(), this))->start();
     StudioTheme::current().apply();
@@ -248,11 +249,26 @@ void AppDelegate::reopen()
     }
 }
 
+void AppDelegate::busLost()
+{
+    // Nothing can reach a studio without its bus: it saves what it records and quits,
+    // which releases the library for the next one.
+    if (m_quit) {
+        m_quit->requestQuit(QuitOrigin::Signal);
+    }
+}
+
 void AppDelegate::shutDown()
 {
-    if (m_server) {
-        m_server->flush();
+    if (!m_server) {
+        return;
     }
+    // A quit by signal can come while tools wait: each gets its reply (an export runs to
+    // its end) before the process exits.
+    while (m_server->unansweredCalls() > 0) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+    m_server->flush();
 }
 
 } // namespace kestio

@@ -329,4 +329,26 @@ double rms(const std::vector<float> &samples, std::size_t begin, std::size_t end
     return std::sqrt(sum / static_cast<double>(end - begin));
 }
 
+std::vector<std::int64_t> videoPacketTimes(const std::filesystem::path &movie)
+{
+    const ProgramResult out = runProgram({"ffprobe",
+                                          "-v",
+                                          "error",
+                                          "-select_streams",
+                                          "v:0",
+                                          "-show_entries",
+                                          "packet=pts",
+                                          "-of",
+                                          "csv=p=0",
+                                          movie.string()});
+    std::vector<std::int64_t> pts;
+    std::istringstream lines(out.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) {
+            pts.push_back(std::stoll(line));
+        }
+    }
+    return pts;
+}
+
 } // namespace kestio::test

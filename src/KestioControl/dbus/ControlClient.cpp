@@ -89,17 +89,48 @@ std::optional<std::string> readBundleIdentifier(const std::filesystem::path &app
     return id->get<std::string>();
 }
 
-// Whether the process runs the executable at `expected` (already resolved). The
+enum class Runs {
+    Expected,
+    Other,
+    Gone,
+    Unknown
+};
+
+// What the process runs, against the executable at `expected` (already resolved). The
 // kernel's link has every symbolic link resolved; a replaced file reads " (deleted)".
-bool runs(pid_t pid, const std::filesystem::path &expected)
+Runs runs(pid_t pid, const std::filesystem::path &expected)
 {
     if (pid <= 0) {
-        return false;
+        return Runs::Unknown;
     }
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
     std::error_code ec;
-    const std::filesystem::path exe =
-        std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
-    return !ec && exe == expected;
+    const std::filesystem::path exe = std::filesystem::read_symlink(link, ec);
+    if (!ec) {
+        return exe == expected ? Runs::Expected : Runs::Other;
+    }
+    // A process that ended while it was looked at is no other copy; one whose executable
+    // cannot be read (another user's) is not known to be one.
+    if (::kill(pid, 0) != 0 && errno == ESRCH) {
+        return Runs::Gone;
+    }
+    return Runs::Unknown;
+}
+
+ControlFailure uninspectableOwner()
+{
+    return {"host_unavailable",
+            "The Kestio process could not be reached.",
+            "The studio's bus name belongs to a process whose executable cannot be read "
+            "(another user's?). End it, then try again."};
+}
+
+// Commands that only read: repeating one after a lost reply changes nothing.
+bool onlyReads(const std::string &command)
+{
+    return command == "capabilities" || command == "sources" || command == "music.list"
+           || command == "record.status" || command == "project.inspect"
+           || command == "project.frame";
 }
 
 // Starts the studio detached: a session of its own, standard streams on /dev/null, no
@@ -185,19 +216,33 @@ ControlReply ControlClient::execute(const ControlRequest &request) const
     const std::string &busName = m_options.bundleIdentifier;
 
     ControlConnection connection = ControlConnection::session();
-    std::optional<pid_t> running;
-    if (const auto owner = connection.nameOwner(busName)) {
-        running = connection.processOf(*owner);
-    }
     // A plain value rather than an optional: 0 is never a child's id, and the optimizer
     // cannot lose track of whether it was set.
     pid_t child = 0;
-    if (running) {
-        if (!runs(*running, expectedExecutable)) {
+    for (int look = 0;; ++look) {
+        std::optional<pid_t> running;
+        if (const auto owner = connection.nameOwner(busName)) {
+            running = connection.processOf(*owner);
+        }
+        if (!running) {
+            child = launch(m_appPath / kStudioExecutable);
+            break;
+        }
+        const Runs found = runs(*running, expectedExecutable);
+        if (found == Runs::Expected) {
+            break;
+        }
+        if (found == Runs::Other) {
             throw otherCopyRunning();
         }
-    } else {
-        child = launch(m_appPath / kStudioExecutable);
+        if (found == Runs::Unknown) {
+            throw uninspectableOwner();
+        }
+        // Gone: the name is free, or about to be; look again.
+        if (look >= 20) {
+            throw uninspectableOwner();
+        }
+        std::this_thread::sleep_for(m_options.retryInterval);
     }
 
     const ControlRequest handshake("handshake");
@@ -239,13 +284,25 @@ ControlReply ControlClient::execute(const ControlRequest &request) const
     // executable, then talk to its unique name only, so a new owner of the well-known
     // name cannot take the request.
     const std::optional<pid_t> pid = connection.processOf(answer->sender);
-    if (!pid || !runs(*pid, expectedExecutable)) {
+    if (!pid || runs(*pid, expectedExecutable) != Runs::Expected) {
         throw mismatchedStudio();
     }
     if (request.command == handshake.command) {
         return answer->reply;
     }
-    return connection.send(request, answer->sender, replyTimeout(request.command)).reply;
+    try {
+        return connection.send(request, answer->sender, replyTimeout(request.command)).reply;
+    } catch (const ControlFailure &failure) {
+        if (failure.code() != "host_unavailable" || onlyReads(request.command)) {
+            throw;
+        }
+        // The request reached the studio, which went away before answering: it may
+        // have done the work.
+        throw ControlFailure(failure.code(),
+                             failure.message(),
+                             "Kestio went away after receiving the request, which may have "
+                             "been applied. Check with `kestio project inspect`.");
+    }
 }
 
 } // namespace kestio

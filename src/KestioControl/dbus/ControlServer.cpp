@@ -71,6 +71,9 @@ struct ControlServer::Impl : std::enable_shared_from_this<ControlServer::Impl>
             }
             answered = true;
             const std::shared_ptr<Impl> impl = server.lock();
+            if (impl) {
+                --impl->openCalls;
+            }
             if (!impl || impl->bus == nullptr) {
                 return;
             }
@@ -105,6 +108,8 @@ struct ControlServer::Impl : std::enable_shared_from_this<ControlServer::Impl>
     int pendingActivations = 0;
     std::function<void()> activity;
     std::deque<Waiting> waiting;
+    // Calls handed to the handler and not yet answered.
+    std::size_t openCalls = 0;
     std::unordered_map<std::string, uid_t> callerUids;
     uid_t ownUid = ::geteuid();
 
@@ -248,6 +253,7 @@ struct ControlServer::Impl : std::enable_shared_from_this<ControlServer::Impl>
             auto open = std::make_shared<OpenCall>();
             open->server = weak_from_this();
             open->call = next.call;
+            ++openCalls;
             try {
                 handler(std::move(next.request),
                         [open](const std::string &replyBytes) { open->answer(replyBytes); });
@@ -322,6 +328,11 @@ void ControlServer::flush()
     if (m_impl->bus != nullptr) {
         sd_bus_flush(m_impl->bus);
     }
+}
+
+std::size_t ControlServer::unansweredCalls() const
+{
+    return m_impl->bus != nullptr ? m_impl->openCalls + m_impl->waiting.size() : 0;
 }
 
 void ControlServer::setActivateCallback(std::function<void()> callback)

@@ -5,13 +5,18 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <utility>
+
 #include <poll.h>
 
 namespace kestio {
 
-ControlServerNotifier::ControlServerNotifier(ControlServer &server, QObject *parent)
+ControlServerNotifier::ControlServerNotifier(ControlServer &server,
+                                             std::function<void()> lost,
+                                             QObject *parent)
     : QObject(parent)
     , m_server(server)
+    , m_lost(std::move(lost))
 {
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
@@ -40,8 +45,13 @@ ControlServerNotifier::~ControlServerNotifier()
 
 void ControlServerNotifier::step()
 {
+    const bool wasRunning = m_server.running();
     m_server.process();
     rearm();
+    if (wasRunning && !m_server.running() && m_lost) {
+        // Queued: the owner may replace this notifier in its reaction.
+        QMetaObject::invokeMethod(this, std::exchange(m_lost, {}), Qt::QueuedConnection);
+    }
 }
 
 void ControlServerNotifier::rearm()

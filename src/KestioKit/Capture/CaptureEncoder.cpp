@@ -22,6 +22,7 @@ VideoEncoding CaptureEncoder::encoding(int width, int height)
     e.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
     e.timeScale = timeScale;
     e.fragmented = true;
+    e.maxFragmentUnits = timeScale; // a crash loses at most about a second
     return e;
 }
 

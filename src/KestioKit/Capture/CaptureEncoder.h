@@ -27,7 +27,8 @@ public:
     static constexpr int timeScale = 60000;
 
     // H.264 for live screen content: the average rate max(w·h·4, 3.5 Mb/s), no B-frames,
-    // a key frame at least every 60 frames, zero latency, fragmented MP4 at 1/60000 s.
+    // a key frame at least every 60 frames, zero latency, fragmented MP4 at 1/60000 s with a
+    // fragment at least every second.
     static VideoEncoding encoding(int width, int height);
 
     CaptureEncoder(const std::filesystem::path &path, int width, int height);

@@ -206,6 +206,7 @@ struct CaptureSink::State : std::enable_shared_from_this<CaptureSink::State>
         if (!state) {
             return;
         }
+        repeatWhenQuiet();
         // A page not found at the last frame is looked for again while the picture holds.
         if (browserMetadata && !lastPicture.isNull() && browserMetadata->wantsRetry()) {
             browserMetadata->observe(static_cast<double>(lastPts) / CaptureEncoder::timeScale,
@@ -213,6 +214,25 @@ struct CaptureSink::State : std::enable_shared_from_this<CaptureSink::State>
                                      Size{static_cast<double>(width), static_cast<double>(height)},
                                      std::nullopt);
         }
+    }
+
+    // A quiet window sends no frames, and the movie's last frame waits for the next to learn
+    // its length. The last picture again ends that wait, so a crash loses about a second.
+    void repeatWhenQuiet()
+    {
+        if (lastPicture.isNull() || !firstUptime) {
+            return;
+        }
+        const std::int64_t now =
+            std::llround((x11::uptimeSeconds() - *firstUptime) * CaptureEncoder::timeScale);
+        if (now - lastPts < CaptureEncoder::timeScale || !encoder->ready()) {
+            return;
+        }
+        if (!encoder->offer(lastPicture, now)) {
+            writerFailed();
+            return;
+        }
+        lastPts = now;
     }
 
     void scheduleCheck(std::uint64_t generation)

@@ -5,6 +5,7 @@
 
 #include <KestioApplication/OffMainThread.h>
 #include <KestioApplication/RecordingLibraryError.h>
+#include <KestioApplication/RecordingSelection.h>
 #include <KestioApplication/RecordingSessionError.h>
 #include <KestioFiles/FileOperations.h>
 #include <KestioFiles/FolderOperations.h>
@@ -18,6 +19,8 @@
 #include <limits>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestio {
@@ -98,6 +101,82 @@ bool FileRecordingStore::ownerIsLive(const std::filesystem::path &ownerFile)
     return ::kill(*pid, 0) == 0 || errno == EPERM;
 }
 
+namespace {
+
+// The take of a folder whose studio died: its movie as far as it was written, the evidence
+// a commit under way had written, and the selection of its agent session.
+bool keepAsInterrupted(const std::filesystem::path &path, int folder)
+{
+    FileRecordingStore::Footage footage;
+    try {
+        footage = FileRecordingStore::readFootage(path / kMovieName);
+    } catch (const RecordingLibraryError &) {
+        return false;
+    }
+    ::unlinkat(folder, kReserveName, 0); // the room the documents were promised
+    TakeEvidence evidence;
+    try {
+        const EvidenceDocument document = decodeEvidence(readDocument(folder, kEvidenceName));
+        if (document.version <= kDocumentVersion) {
+            evidence = document.evidence;
+        }
+    } catch (...) {
+    }
+    evidence.wasInterrupted = true;
+    std::optional<RecordingSelection> selection;
+    try {
+        selection = recordingSelectionFromJson(parseJson(readDocument(folder, kSessionName)));
+    } catch (...) {
+    }
+    // Reserved when the take began; the movie's own date is when writing stopped.
+    auto recordedAt = footage.recordedAt;
+    struct stat st
+    {};
+    if (::fstatat(folder, kOwnerName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        recordedAt = documentDate(std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(st.st_mtim.tv_sec)
+                + std::chrono::nanoseconds(st.st_mtim.tv_nsec))));
+    }
+    try {
+        files::writeAtomicallyAt(folder,
+                                 kEvidenceName,
+                                 encode(EvidenceDocument{kDocumentVersion, evidence}));
+        files::writeAtomicallyAt(folder,
+                                 kEditName,
+                                 encode(EditDocument{kDocumentVersion,
+                                                     std::nullopt,
+                                                     recordedAt,
+                                                     EditDecisions::standard()}));
+        files::writeAtomicallyAt(
+            folder,
+            kHeaderName,
+            encode(
+                HeaderDocument{kDocumentVersion, recordedAt, footage.duration, selection, true}));
+    } catch (...) {
+        return false;
+    }
+    for (const char *marker : {kOwnerName, kSessionName, kCommittingName}) {
+        ::unlinkat(folder, marker, 0);
+    }
+    return true;
+}
+
+// Whether the folder holds anything but the store's own markers.
+bool holdsCapturedFiles(int folder)
+{
+    for (const FolderEntry &entry : listFolder(folder)) {
+        const std::string &name = entry.name;
+        if (name != kOwnerName && name != kSessionName && name != kCommittingName
+            && name != kReserveName) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void FileRecordingStore::sweepOrphans()
 {
     UniqueFd recordings;
@@ -129,6 +208,10 @@ void FileRecordingStore::sweepOrphans()
             || ownerIsLive(m_recordings / entry.name / kOwnerName)) {
             continue;
         }
+        // A studio that died mid-take leaves a movie playable to its last fragment.
+        if (keepAsInterrupted(m_recordings / entry.name, folder.get())) {
+            continue;
+        }
         if (entryExists(folder.get(), kSessionName)) {
             try {
                 writeMarker(recordings.get(), unfinishedMarkerName(*id));
@@ -136,9 +219,14 @@ void FileRecordingStore::sweepOrphans()
                 continue;
             }
         }
-        if (entryExists(folder.get(), kCommittingName)) {
-            // A commit was under way: the movie goes to the Trash, or waits for the next
-            // start; it is never deleted.
+        bool captured = true;
+        try {
+            captured = holdsCapturedFiles(folder.get());
+        } catch (const std::system_error &) {
+        }
+        if (captured) {
+            releaseRoom(m_recordings / entry.name);
+            // Nothing captured is deleted: a failed move waits for the next start.
             moveToTrash(m_recordings / entry.name);
             continue;
         }
@@ -180,8 +268,10 @@ RecordingDraft FileRecordingStore::begin(const RecordingID &id,
         const UniqueFd folder = files::openDirectoryNoFollowAt(recordings.get(), name);
         writeMarker(folder.get(), kOwnerName, std::to_string(::getpid()));
         if (sessionSelection) {
-            writeMarker(folder.get(), kSessionName);
+            // The selection, so a take cut short can still answer for its session.
+            writeMarker(folder.get(), kSessionName, writeJson(toJson(*sessionSelection)));
         }
+        reserveRoom(folder.get());
     } catch (const std::system_error &) {
         removeTree(recordings.get(), name);
         failCannotSave();
@@ -255,6 +345,7 @@ FileRecordingStore::commit(RecordingDraft draft, DemoTake take, EditDecisions ed
     } catch (const std::system_error &) {
         // Best effort: the note above still protects the movie within this process.
     }
+    releaseRoom(folderPath);
     const RecordingSummary summary{draft.id, draft.startedAt, now, take.duration, std::nullopt};
     const TakeEvidence evidence = take.evidence();
 
@@ -314,6 +405,7 @@ void FileRecordingStore::discard(const RecordingDraft &draft) noexcept
             || entryExists(folder.get(), kCommittingName)) {
             // The captured movie of an attempted commit is kept: a failed move leaves the
             // folder for the next start, which tries the Trash again.
+            releaseRoom(m_recordings / name);
             if (moveToTrash(m_recordings / name)) {
                 m_unfinishedCommits.erase(draft.id);
             }

@@ -121,6 +121,7 @@ QCoro::Task<RecordingSummary> FileRecordingStore::importMovie(std::filesystem::p
     if (!stem.empty()) {
         name = stem;
     }
+    releaseRoom(folderPath);
     try {
         auto encoding = onThreadPool([] {
             return encode(EvidenceDocument{kDocumentVersion, TakeEvidence{}});

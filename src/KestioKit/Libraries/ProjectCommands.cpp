@@ -14,11 +14,13 @@
 #include <KestioFiles/FolderOperations.h>
 #include <KestioLibraries/BackgroundMusicFile.h>
 #include <KestioLibraries/RecordingFrame.h>
+#include <KestioRendering/MovieError.h>
 #include <KestioRendering/ProjectOutput.h>
 #include <KestioRendering/RenderedMovie.h>
 
 #include <openssl/evp.h>
 
+#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <system_error>
@@ -58,9 +60,42 @@ std::string descriptionOf(const std::exception_ptr &failure)
     }
 }
 
+// The system's cause kept beside a failure's fixed text (a full disk under an export), or
+// empty when its description already says it or nothing is known.
+std::string causeBeside(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const MovieError &e) {
+        return e.detail();
+    } catch (const ProjectCommandError &e) {
+        return e.detail();
+    } catch (...) {
+        return {};
+    }
+}
+
+bool isDiskFull(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::system_error &e) {
+        return e.code() == std::errc::no_space_on_device || e.code().value() == EDQUOT;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The reply has no field for the cause: it follows the operation's text.
+std::string withCause(std::string text, const std::string &cause)
+{
+    return cause.empty() ? text : text + " (" + cause + ")";
+}
+
 ProjectCommandError failureWith(const char *code, const std::exception_ptr &failure)
 {
-    return ProjectCommandError(code, descriptionOf(failure));
+    const std::string cause = causeBeside(failure);
+    return ProjectCommandError(code, withCause(descriptionOf(failure), cause), cause);
 }
 
 void saveOrFail(RecordingLibrary &library, const EditDecisions &edits, const RecordingID &id)
@@ -276,6 +311,16 @@ ProjectCommands::music(RecordingID id, std::string base, std::optional<std::file
             copy = co_await BackgroundMusicFile::copyForEditing(*file, recordings / stagingName);
         } catch (...) {
             failure = std::current_exception();
+        }
+        if (failure && isDiskFull(failure)) {
+            // The copy could not be written: the library's failure, not the music's.
+            const std::string cause = descriptionOf(failure);
+            throw ProjectCommandError(
+                "save_failed",
+                withCause(
+                    RecordingLibraryError(RecordingLibraryErrorCase::CannotSave).description(),
+                    cause),
+                cause);
         }
         if (failure) {
             throw failureWith("invalid_music", failure);

@@ -3,7 +3,11 @@
 #include <KestioFiles/FileOperations.h>
 #include <KestioFiles/FolderOperations.h>
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 
 #include <cerrno>
 #include <system_error>
@@ -141,10 +145,81 @@ bool removeTree(int directory, const std::string &name) noexcept
     }
 }
 
+void reserveRoom(int folder) noexcept
+{
+    const int fd = ::openat(folder,
+                            kReserveName,
+                            O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                            0600);
+    if (fd < 0) {
+        return;
+    }
+    const UniqueFd reserve(fd);
+    if (::posix_fallocate(reserve.get(), 0, kReserveBytes) != 0) {
+        ::unlinkat(folder, kReserveName, 0);
+    }
+}
+
+void releaseRoom(const std::filesystem::path &folder) noexcept
+{
+    ::unlink((folder / kReserveName).c_str());
+}
+
+namespace {
+
+bool isTrashInfo(const QByteArray &text)
+{
+    return text.startsWith("[Trash Info]\nPath=") && text.contains("\nDeletionDate=")
+           && text.endsWith('\n');
+}
+
+// Qt writes the info file without checking the write: on a full disk it stays empty, and no
+// file manager can put the item back. Such an entry is written again, or taken back out.
+bool ensureTrashInfo(const QString &original, const QString &inTrash) noexcept
+{
+    try {
+        const QFileInfo trashed(inTrash);
+        const QString infoPath = trashed.dir().absoluteFilePath(
+            QStringLiteral("../info/") + trashed.fileName() + QStringLiteral(".trashinfo"));
+        QFile current(infoPath);
+        if (current.open(QIODevice::ReadOnly) && isTrashInfo(current.read(4096))) {
+            return true;
+        }
+        current.close();
+        const QByteArray text =
+            QByteArray("[Trash Info]\nPath=") + QUrl::toPercentEncoding(original, "/")
+            + QByteArray("\nDeletionDate=")
+            + QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + QByteArray("\n");
+        const std::string dir = QFile::encodeName(QFileInfo(infoPath).absolutePath()).toStdString();
+        const UniqueFd info = files::openDirectory(dir);
+        files::writeAtomicallyAt(
+            info.get(),
+            QFile::encodeName(QFileInfo(infoPath).fileName()).toStdString(),
+            std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        return true;
+    } catch (...) {
+    }
+    // Back where it was: an item in the Trash that cannot be restored is as good as lost.
+    if (::rename(QFile::encodeName(inTrash).constData(), QFile::encodeName(original).constData())
+        == 0) {
+        const QFileInfo trashed(inTrash);
+        QFile::remove(trashed.dir().absoluteFilePath(QStringLiteral("../info/") + trashed.fileName()
+                                                     + QStringLiteral(".trashinfo")));
+    }
+    return false;
+}
+
+} // namespace
+
 bool moveToTrash(const std::filesystem::path &path) noexcept
 {
     try {
-        return QFile::moveToTrash(QFile::decodeName(path.c_str()));
+        const QString original = QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath();
+        QString inTrash;
+        if (!QFile::moveToTrash(original, &inTrash)) {
+            return false;
+        }
+        return ensureTrashInfo(original, inTrash);
     } catch (...) {
         return false;
     }

@@ -24,6 +24,10 @@ inline constexpr const char *kSessionName = ".session";
 // Written before a commit starts writing: the folder holds a captured movie that must not
 // be deleted outright if the commit never completes.
 inline constexpr const char *kCommittingName = ".committing";
+// Room kept for the documents from the start of a take, so a disk that fills while
+// recording still has space to save it; given back just before they are written.
+inline constexpr const char *kReserveName = ".reserve";
+inline constexpr long kReserveBytes = 8 * 1024 * 1024;
 
 // Documents are small (an hour's evidence is about 25 MB); anything larger is refused by its
 // size before a byte is read, so a huge file cannot take gigabytes to parse.
@@ -61,7 +65,12 @@ void writeMarker(int directory, const std::string &name, const std::string &byte
 // itself). False when anything stays.
 bool removeTree(int directory, const std::string &name) noexcept;
 
-// QFile::moveToTrash of a folder; false when it did not move.
+// Best effort: a reserve that cannot be made leaves the take as it was.
+void reserveRoom(int folder) noexcept;
+void releaseRoom(const std::filesystem::path &folder) noexcept;
+
+// QFile::moveToTrash of a folder with an info file that restores it; false when it did not
+// move.
 bool moveToTrash(const std::filesystem::path &path) noexcept;
 
 } // namespace kestio::detail

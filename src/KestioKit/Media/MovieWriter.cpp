@@ -58,6 +58,7 @@ struct MovieWriter::Impl
     ffmpeg::Packet heldVideo = ffmpeg::makePacket();
     bool holding = false;
     std::int64_t nextPts = 0;
+    std::int64_t fragmentStart = 0; // where the fragment being filled began
 
     void writeVideoPacket(AVPacket *p)
     {
@@ -67,8 +68,19 @@ struct MovieWriter::Impl
         }
         if (holding) {
             heldVideo->duration = std::max<std::int64_t>(1, p->dts - heldVideo->dts);
+            const std::int64_t end = heldVideo->dts + heldVideo->duration;
             ffmpeg::check(av_interleaved_write_frame(output.get(), heldVideo.get()),
                           "cannot write the movie");
+            if (videoSettings.maxFragmentUnits > 0
+                && end - fragmentStart >= videoSettings.maxFragmentUnits) {
+                // Every sample written so far carries its exact duration, so the muxer
+                // closes the fragment without guessing the last one. The muxer leaves it in
+                // the I/O buffer, which a crash takes with it: flushed here.
+                ffmpeg::check(av_write_frame(output.get(), nullptr), "cannot write the movie");
+                avio_flush(output->pb);
+                ffmpeg::check(output->pb->error, "cannot write the movie");
+                fragmentStart = end;
+            }
         }
         av_packet_move_ref(heldVideo.get(), p);
         holding = true;

@@ -246,21 +246,42 @@ if [ "${KESTIO_ROAD_FULL:-}" = 1 ]; then
     run 0 record status "$session2" >/dev/null
     [ "$(field .result.state)" = saved ] || fail "the recording was not saved: $(cat "$work/reply.json")"
 
-    # SIGKILL mid-recording: the next studio sweeps the unfinished folder.
+    # SIGKILL mid-recording: the next studio keeps the take, as far as it was written, as an
+    # interrupted recording of its session.
     session3=$(newSession)
     run 0 record start --session "$session3" --source "$token" >/dev/null
-    sleep 1
+    sleep 2.5
     victim=$(studio_pid)
     kill -KILL "$victim"
     wait_gone "$victim" || fail "the studio survived SIGKILL"
     [ -d "$XDG_DATA_HOME/Kestio/Recordings/$session3" ] || fail "no folder for the killed session"
-    run 0 capabilities >/dev/null
-    [ ! -d "$XDG_DATA_HOME/Kestio/Recordings/$session3" ] || fail "the unfinished folder was not swept"
+    run 0 record status "$session3" >/dev/null
+    [ "$(field .result.state)" = interrupted ] || fail "the killed take was lost: $(cat "$work/reply.json")"
+    [ -f "$XDG_DATA_HOME/Kestio/Recordings/$session3/recording.json" ] || fail "the killed take is not a recording"
+    [ ! -e "$XDG_DATA_HOME/Kestio/Recordings/.unfinished-$session3" ] || fail "a kept take got a marker"
+
+    # SIGTERM while the tool waits for an export: the tool gets the export's reply.
+    current=$(studio_pid)
+    rm -f "$out/term.mp4"
+    "$kestio" project export "$session" --revision "$revision2" --out "$out/term.mp4" \
+        >"$work/term.json" 2>&1 &
+    exporter=$!
+    for _ in $(seq 400); do
+        find "$out" -maxdepth 1 -name '.kestio-*' | grep -q . && break
+        sleep 0.01
+    done
+    kill -TERM "$current"
+    wait "$exporter" || fail "the waiting tool failed after SIGTERM: $(cat "$work/term.json")"
+    [ "$(jq -r .ok <"$work/term.json")" = true ] || fail "the export's reply is not ok: $(cat "$work/term.json")"
+    [ -s "$out/term.mp4" ] || fail "the acknowledged export is missing"
+    wait_gone "$current" || fail "the studio did not end after SIGTERM"
 
     # Two tools at once with no studio running: both succeed, one studio runs.
     current=$(studio_pid)
-    kill -TERM "$current"
-    wait_gone "$current" || fail "the studio did not end"
+    if [ -n "$current" ]; then
+        kill -TERM "$current"
+        wait_gone "$current" || fail "the studio did not end"
+    fi
     "$kestio" capabilities >"$work/a.json" 2>&1 &
     a=$!
     "$kestio" capabilities >"$work/b.json" 2>&1 &
@@ -277,6 +298,17 @@ if [ "${KESTIO_ROAD_FULL:-}" = 1 ]; then
     "$work/Copy.app/Contents/Helpers/KestioCLI" capabilities >"$work/reply.json" 2>/dev/null || status=$?
     [ "$status" = 1 ] && [ "$(field .error.code)" = host_mismatch ] ||
         fail "a copy's tool was not refused: $(cat "$work/reply.json")"
+
+    # The session bus goes away under a recording studio: it saves the take and quits,
+    # releasing the library, instead of living on out of reach.
+    session4=$(python3 -c 'import uuid; print(str(uuid.uuid4()).upper())')
+    run 0 record start --session "$session4" --source "$token" >/dev/null
+    sleep 1.5
+    victim=$(studio_pid)
+    kill "$(cat "$work/bus.pid")"
+    wait_gone "$victim" || fail "the studio outlived its session bus"
+    [ -f "$XDG_DATA_HOME/Kestio/Recordings/$session4/recording.json" ] ||
+        fail "the take was not saved when the bus went away"
 fi
 
 if [ -n "${2:-}" ]; then

@@ -5,6 +5,7 @@
 //   capabilities   success with a result holding "/" and non-ASCII text
 //   record.status  a failure "invalid_arguments" with a recovery
 //   record.stop    a failure "project_busy" without a recovery
+//   project.open, project.inspect   no answer: the studio dies holding the request
 //   anything else  success with the command name
 #include <KestioControl/ControlFailure.h>
 #include <KestioControl/ControlReply.h>
@@ -36,6 +37,8 @@ int main()
         } else if (command == "record.status") {
             complete(ControlReply::failure(ControlFailure::usage("Studio refused the arguments."))
                          .data());
+        } else if (command == "project.open" || command == "project.inspect") {
+            ::_exit(9);
         } else if (command == "record.stop") {
             complete(ControlReply::failure(ControlFailure("project_busy", "Busy now.")).data());
         } else {

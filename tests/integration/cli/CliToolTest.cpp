@@ -418,6 +418,22 @@ TEST_F(CliToolTest, StudioFailuresKeepTheirBytesAndPickTheStatus)
     }
 }
 
+// A studio that dies holding a request may have done the work: the tool says so for a
+// request that changes something, and how to check.
+TEST_F(CliToolTest, AStudioGoneAfterTheRequestMayHaveAppliedIt)
+{
+    const std::string mayHaveApplied = "Kestio went away after receiving the request, which may "
+                                       "have been applied. Check with `kestio project inspect`.";
+    for (const auto &[command, applied] : {std::pair<std::string, bool>{"open", true},
+                                           std::pair<std::string, bool>{"inspect", false}}) {
+        SCOPED_TRACE(command);
+        const Ran ran = run({cli(m_app), "project", command, kId});
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_NE(ran.out.find(R"("code":"host_unavailable")"), std::string::npos) << ran.out;
+        EXPECT_EQ(ran.out.find(mayHaveApplied) != std::string::npos, applied) << ran.out;
+    }
+}
+
 TEST_F(CliToolTest, UnwritableOutputFailsWithTheMessageOnStandardError)
 {
     for (Output output : {Output::Closed, Output::Full}) {

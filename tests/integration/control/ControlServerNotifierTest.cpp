@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <thread>
 
@@ -117,6 +118,50 @@ TEST(ControlServerNotifierTest, ActivateReachesTheCallbackFromTheLoop)
 
     EXPECT_EQ(failure, std::nullopt);
     EXPECT_EQ(activations, 2);
+}
+
+// Losing the bus is told to the owner, once, so a studio nothing can reach does not live
+// on; calls still waiting for their reply are counted until then.
+TEST(ControlServerNotifierTest, TellsItsOwnerWhenTheBusGoesAway)
+{
+    test::TempDir dir;
+    std::optional<test::PrivateBus> bus(std::in_place, dir.path());
+    int argc = 1;
+    char name[] = "test";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+
+    std::optional<ControlServer::Completion> held;
+    ControlServer server(
+        [&](ControlRequest, ControlServer::Completion complete) { held = std::move(complete); });
+    server.start();
+    int lost = 0;
+    ControlServerNotifier notifier(server, [&] { ++lost; });
+
+    std::thread caller([] {
+        try {
+            ControlConnection::session().send(ControlRequest("sources"),
+                                              kStudioBundleIdentifier,
+                                              10s);
+        } catch (const ControlFailure &) {
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!held && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    ASSERT_TRUE(held);
+    EXPECT_EQ(server.unansweredCalls(), 1u);
+
+    bus.reset();
+    while (lost == 0 && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    caller.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lost, 1);
+    EXPECT_FALSE(server.running());
+    EXPECT_EQ(server.unansweredCalls(), 0u);
 }
 
 } // namespace

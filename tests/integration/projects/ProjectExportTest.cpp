@@ -1,5 +1,7 @@
 #include "ProjectsFixture.h"
 
+#include <KestioTestSupport/TmpfsMount.h>
+
 #include <QThread>
 
 #include <cstdlib>
@@ -163,4 +165,27 @@ TEST_F(ProjectExportTest, DamagedFootageIsAnExportFailure)
 }
 
 } // namespace
+// A full disk under the output: the export fails under its own code, its text followed by
+// the system's cause, for the GIF as for the MP4, and publishes nothing.
+TEST_F(ProjectExportTest, AFullDiskIsAnExportFailureWithItsCause)
+{
+    const RecordingID id = recordingWithSound();
+    const std::string revision = revisionOf(id);
+    const std::filesystem::path small = m_base / "small";
+    test::TmpfsMount disk(small, "size=16k");
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "needs root to mount a tmpfs";
+    }
+    // What is left is smaller than any output.
+    writeFile(small / "filler", std::string(15 * 1024, 'x'));
+    for (const char *name : {"full.gif", "full.mp4"}) {
+        SCOPED_TRACE(name);
+        const std::string result = failureOf(
+            commands().exportProject(id, revision, small / name, GIFPreviewDuration::Five));
+        EXPECT_EQ(result.substr(0, result.find('|')), "export_failed") << result;
+        EXPECT_NE(result.find("No space left on device"), std::string::npos) << result;
+        EXPECT_EQ(entriesOf(small), std::vector<std::string>{"filler"});
+    }
+}
+
 } // namespace kestio::test

@@ -623,6 +623,11 @@ TEST_F(AgentCommandsFixture, OtherFailuresLeaveUnchanged)
     EXPECT_EQ(
         reply("record.start", {{"session", kId}, {"source", kDisplayToken}}),
         R"({"version":1,"ok":false,"error":{"code":"command_failed","message":"没有找到这条录制。"}})");
+    // A start that cannot make its folder (the disk is full) is the recording's failure.
+    studio.failure =
+        std::make_exception_ptr(RecordingLibraryError(RecordingLibraryErrorCase::CannotSave));
+    EXPECT_EQ(failure("record.start", {{"session", kId}, {"source", kDisplayToken}}),
+              ControlFailure("recording_failed", "无法写入录制文件。请检查可用磁盘空间。"));
     studio.failure = std::make_exception_ptr(std::runtime_error("cancelled"));
     EXPECT_THROW(wait(commands.handle(ControlRequest("project.open", {{"id", kId}}))),
                  std::runtime_error);

@@ -34,24 +34,7 @@ QImage picture(QColor colour)
 
 std::vector<std::int64_t> packetTimes(const std::filesystem::path &movie)
 {
-    const auto out = test::mustRun({"ffprobe",
-                                    "-v",
-                                    "error",
-                                    "-select_streams",
-                                    "v:0",
-                                    "-show_entries",
-                                    "packet=pts",
-                                    "-of",
-                                    "csv=p=0",
-                                    movie.string()});
-    std::vector<std::int64_t> pts;
-    std::istringstream lines(out.output);
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty()) {
-            pts.push_back(std::stoll(line));
-        }
-    }
-    return pts;
+    return test::videoPacketTimes(movie);
 }
 
 // What every source movie must be.

@@ -224,6 +224,11 @@ TEST(CommitOnAFullDisk, FailsAndTheDiscardKeepsTheMovieInTheTrash)
     EXPECT_FALSE(fs::exists(draft.source.parent_path()));
     ASSERT_TRUE(fs::exists(trashed / "source.mp4"));
     EXPECT_TRUE(readFile(trashed / "source.mp4") == captured);
+    // Whatever reached the Trash can be put back: its info file is whole.
+    const std::string info = readFile(temp / "disk" / "data" / "Trash" / "info"
+                                      / (draft.id.folderName() + ".trashinfo"));
+    EXPECT_TRUE(info.starts_with("[Trash Info]\nPath=/")) << info;
+    EXPECT_NE(info.find("\nDeletionDate="), std::string::npos) << info;
 }
 
 } // namespace

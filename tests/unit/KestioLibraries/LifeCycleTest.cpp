@@ -53,7 +53,9 @@ TEST_F(LifeCycleTest, BeginReservesAPrivateFolderOwnedByThisProcess)
     EXPECT_FALSE(fs::exists(studio.source));
     EXPECT_EQ(readFile(folder(studio.id) / ".owner"), std::to_string(::getpid()));
     EXPECT_FALSE(fs::exists(folder(studio.id) / ".session"));
-    EXPECT_EQ(readFile(folder(agent.id) / ".session"), "");
+    // The session's selection, so a take cut short still answers for its session.
+    EXPECT_EQ(readFile(folder(agent.id) / ".session"),
+              R"({"primary":{"display":{"_0":7}},"displayID":7})");
     EXPECT_EQ(agent.sessionSelection, agentSelection());
 }
 
@@ -249,16 +251,19 @@ INSTANTIATE_TEST_SUITE_P(
     Sweep,
     SweepTest,
     ::testing::Values(
+        // The movie these folders hold cannot be played: nothing to keep, all to the Trash.
         SweepCase{"DeadOwner",
                   [](auto &f, auto &, auto &) { owner(f, std::to_string(deadProcess())); },
                   false,
-                  false},
+                  false,
+                  true},
         SweepCase{"DeadOwnerOfASession",
                   [](auto &f, auto &, auto &) {
                       owner(f, std::to_string(deadProcess()));
                       writeFile(f / ".session", "");
                   },
                   false,
+                  true,
                   true},
         SweepCase{"LiveOwner",
                   [](auto &f, auto &, auto &) {
@@ -267,20 +272,22 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   true,
                   false},
-        SweepCase{"OwnerZero", [](auto &f, auto &, auto &) { owner(f, "0"); }, false, false},
+        SweepCase{"OwnerZero", [](auto &f, auto &, auto &) { owner(f, "0"); }, false, false, true},
         SweepCase{"OwnerMinusOne",
                   [](auto &f, auto &, auto &) {
                       owner(f, "-1");
                       writeFile(f / ".session", "");
                   },
                   false,
+                  true,
                   true},
         SweepCase{"OwnerWithLineEnd",
                   [](auto &f, auto &, auto &) { owner(f, "1\n"); },
                   false,
-                  false},
-        SweepCase{"OwnerEmpty", [](auto &f, auto &, auto &) { owner(f, ""); }, false, false},
-        SweepCase{"OwnerMissing", [](auto &, auto &, auto &) {}, false, false},
+                  false,
+                  true},
+        SweepCase{"OwnerEmpty", [](auto &f, auto &, auto &) { owner(f, ""); }, false, false, true},
+        SweepCase{"OwnerMissing", [](auto &, auto &, auto &) {}, false, false, true},
         SweepCase{"Complete",
                   [](auto &f, auto &, auto &) { writeFile(f / "recording.json", "{}"); },
                   true,
@@ -309,6 +316,87 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   true}),
     [](const ::testing::TestParamInfo<SweepCase> &caseInfo) { return caseInfo.param.name; });
+
+// A studio killed mid-take leaves a playable movie: the next start keeps it as an
+// interrupted recording, with what a commit under way had written and the session's
+// selection, and no marker.
+TEST_F(LifeCycleTest, SweepKeepsAPlayableMovieAsAnInterruptedRecording)
+{
+    struct Case
+    {
+        const char *name;
+        bool session;
+        bool committing;
+    };
+    for (const Case c : {Case{"studio take", false, false},
+                         Case{"agent session", true, false},
+                         Case{"killed while committing", true, true}}) {
+        SCOPED_TRACE(c.name);
+        m_store.reset();
+        fs::remove_all(recordings());
+        const RecordingDraft draft =
+            store().begin(RecordingID(),
+                          c.session ? std::optional(agentSelection()) : std::nullopt);
+        fs::copy_file(movie(2), draft.source);
+        if (c.committing) {
+            writeFile(folder(draft.id) / ".committing", "");
+            writeFile(
+                folder(draft.id) / "evidence.json",
+                R"({"version":2,"evidence":{"cues":[{"time":0.5,"label":"K"}],"interactions":[],)"
+                R"("wasInterrupted":false,"browserViewports":[],"browserOnDisplay":false}})");
+        }
+        owner(folder(draft.id), std::to_string(deadProcess()));
+
+        restart();
+
+        const auto list = wait(store().recordings());
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].id, draft.id);
+        EXPECT_NEAR(list[0].duration, 2, 0.1);
+        EXPECT_FALSE(fs::exists(recordings() / (".unfinished-" + draft.id.folderName())));
+        const EditProject project = wait(store().project(draft.id));
+        EXPECT_TRUE(project.take().wasInterrupted);
+        EXPECT_EQ(project.take().cues.size(), c.committing ? 1u : 0u);
+        EXPECT_EQ(project.edits(), EditDecisions::standard());
+        if (c.session) {
+            const auto saved = store().savedSession(draft.id);
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(saved->selection, agentSelection());
+            EXPECT_TRUE(saved->wasInterrupted);
+        } else {
+            EXPECT_EQ(failureOf([&] { store().savedSession(draft.id); }),
+                      sessionFailure(RecordingSessionErrorCase::Conflict));
+        }
+        for (const char *marker : {".owner", ".session", ".committing", ".reserve"}) {
+            EXPECT_FALSE(fs::exists(folder(draft.id) / marker)) << marker;
+        }
+    }
+}
+
+// A folder that holds nothing captured is removed; one that holds anything else goes to the
+// Trash with an info file that restores it.
+TEST_F(LifeCycleTest, SweepTrashesWhatItCannotKeepAndRemovesOnlyEmptyReservations)
+{
+    const RecordingDraft empty = store().begin(RecordingID(), agentSelection());
+    owner(folder(empty.id), std::to_string(deadProcess()));
+    const RecordingDraft broken = store().begin(RecordingID(), std::nullopt);
+    writeFile(broken.source, std::string(28, 'x'));
+    owner(folder(broken.id), std::to_string(deadProcess()));
+
+    restart();
+
+    EXPECT_FALSE(fs::exists(folder(empty.id)));
+    EXPECT_FALSE(fs::exists(trash() / empty.id.folderName()));
+    EXPECT_TRUE(fs::exists(recordings() / (".unfinished-" + empty.id.folderName())));
+    EXPECT_FALSE(fs::exists(folder(broken.id)));
+    EXPECT_TRUE(fs::exists(trash() / broken.id.folderName() / "source.mp4"));
+    EXPECT_FALSE(fs::exists(trash() / broken.id.folderName() / ".reserve"));
+    std::ifstream info(trash().parent_path() / "info" / (broken.id.folderName() + ".trashinfo"));
+    const std::string text((std::istreambuf_iterator<char>(info)), {});
+    EXPECT_THAT(text,
+                ::testing::MatchesRegex("\\[Trash Info\\]\nPath=/.*/Recordings/"
+                                        + broken.id.folderName() + "\nDeletionDate=[0-9T:-]+\n"));
+}
 
 TEST_F(LifeCycleTest, SweepRemovesHiddenIdentifiersAndLeavesOtherEntries)
 {

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace kestio {
 namespace {
@@ -176,6 +179,44 @@ TEST(MovieWriter, RoundTripsFramesThroughTheDecoder)
             EXPECT_EQ(test::readFrameCode(f.bytes.data(), f.width, f.height, f.stride), k);
         }
     }
+}
+
+// A writer that stops without finishing (the process died) leaves on disk every frame
+// whose fragment closed: fragments close once they hold a second, key frame or not, and
+// their times stay exact.
+TEST(MovieWriter, UnfinishedFragmentsReachTheDiskEverySecondWithExactTimes)
+{
+    test::TempDir dir;
+    const auto path = dir / "cut.mp4";
+    VideoEncoding encoding{160, 120};
+    encoding.timeScale = 60000;
+    encoding.fragmented = true;
+    encoding.keyFrameInterval = 600; // far apart: only the second cuts fragments
+    encoding.noBFrames = true;
+    encoding.tune = "zerolatency";
+    encoding.maxFragmentUnits = 60000;
+    // Irregular times over 2.5 s: a burst, a quiet second and a half, another burst.
+    std::vector<std::int64_t> times;
+    for (int k = 0; k < 20; ++k) {
+        times.push_back(k * 1997);
+    }
+    times.push_back(130000);
+    for (int k = 0; k < 10; ++k) {
+        times.push_back(140000 + k * 1001);
+    }
+    auto writer = std::make_unique<MovieWriter>(path, encoding, std::nullopt);
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        writer->writeVideo(YuvPicture::convert(grey(160, 120, static_cast<std::uint8_t>(k * 8))),
+                           times[k]);
+    }
+    // Read while the writer still holds its last fragment, as after a crash.
+    const std::vector<std::int64_t> read = test::videoPacketTimes(path);
+    // Written up to the frame at 130000: the one before it ended past a second.
+    ASSERT_GE(read.size(), 20u);
+    for (std::size_t k = 0; k < read.size(); ++k) {
+        EXPECT_EQ(read[k], times[k]) << k;
+    }
+    writer->finish(times.back() + 1000);
 }
 
 // Every pixel its own colour, so a misplaced row, column or band shows.

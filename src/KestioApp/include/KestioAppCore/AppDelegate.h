@@ -65,6 +65,7 @@ private:
     void build();
     void buildScenes();
     void reopen();
+    void busLost();
 
     std::filesystem::path m_root;
     bool m_forCLI = false;

@@ -3,6 +3,7 @@
 #include <KestioControl/ControlChannel.h>
 #include <KestioControl/ControlRequest.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +44,8 @@ public:
     void stop();
     // Writes every reply already made before the caller goes on (say, to exit).
     void flush();
+    // Calls received and not yet answered; 0 once the connection is closed.
+    std::size_t unansweredCalls() const;
 
     // Serves org.freedesktop.Application.Activate on applicationObjectPath(busName) for
     // callers of the studio's own user; the callback runs inside process(). Set it before

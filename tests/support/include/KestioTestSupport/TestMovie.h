@@ -49,6 +49,10 @@ ProgramResult mustRun(const std::vector<std::string> &arguments);
 // the tail of what it wrote to standard error.
 std::string describeFailure(const std::vector<std::string> &arguments, const ProgramResult &result);
 
+// The presentation times of the first video track's packets, in its time base, in file
+// order (ffprobe); empty when the file cannot be read.
+std::vector<std::int64_t> videoPacketTimes(const std::filesystem::path &movie);
+
 // Writes an H.264 MP4 (with an AAC track when asked) by running the ffmpeg command; throws
 // std::runtime_error when it fails.
 void makeTestMovie(const std::filesystem::path &path, const TestMovieOptions &options);

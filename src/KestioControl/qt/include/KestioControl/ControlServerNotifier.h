@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QSocketNotifier;
 class QTimer;
 
@@ -17,7 +19,11 @@ class ControlServer;
 class ControlServerNotifier : public QObject
 {
 public:
-    explicit ControlServerNotifier(ControlServer &server, QObject *parent = nullptr);
+    // `lost` runs once, from the event loop, when the bus connection goes away under a
+    // running server (not when the server is stopped).
+    explicit ControlServerNotifier(ControlServer &server,
+                                   std::function<void()> lost = {},
+                                   QObject *parent = nullptr);
     ~ControlServerNotifier() override;
     ControlServerNotifier(const ControlServerNotifier &) = delete;
     ControlServerNotifier &operator=(const ControlServerNotifier &) = delete;
@@ -32,6 +38,7 @@ private:
     QSocketNotifier *m_read = nullptr;
     QSocketNotifier *m_write = nullptr;
     QTimer *m_timer = nullptr;
+    std::function<void()> m_lost;
 };
 
 } // namespace kestio

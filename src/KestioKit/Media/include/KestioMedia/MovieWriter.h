@@ -31,6 +31,9 @@ struct VideoEncoding
     // Fragmented MP4 (index first, a fragment per key frame) instead of faststart: the file
     // stays playable up to its last complete fragment if writing stops early.
     bool fragmented = false;
+    // With a time scale and fragments: a fragment also ends once it holds this many units,
+    // so a file cut short loses at most that much. 0: only at key frames.
+    std::int64_t maxFragmentUnits = 0;
 };
 
 // AAC settings; input samples are interleaved floats at this rate and channel count.
