@@ -3,6 +3,7 @@
 #include "x11/XConnection.h"
 
 #include <KestioApplication/CaptureFailure.h>
+#include <KestioCapture/CaptureTimings.h>
 #include <KestioCapture/x11/WindowModel.h>
 
 #include <xcb/composite.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -131,6 +133,7 @@ struct WindowCompositor::Impl
     std::set<xcb_window_t> drawn;
     bool topologyDirty = true;
     bool changed = true;
+    bool starved = false;
 
     ~Impl()
     {
@@ -720,6 +723,7 @@ struct WindowCompositor::Impl
             refreshTopology();
         }
         ShmBuffer *buffer = freeBuffer();
+        starved = buffer == nullptr;
         if (!buffer) {
             return std::nullopt; // the consumer still holds every buffer
         }
@@ -748,15 +752,25 @@ struct WindowCompositor::Impl
                 buffer->busy.store(false);
                 return std::nullopt;
             }
+            const bool timed = CaptureTimings::collecting();
+            const auto start = std::chrono::steady_clock::now();
             background();
             drawn.clear();
             for (const Draw &d : *draws) {
                 drawn.insert(d.top);
                 composite(d);
             }
+            if (timed) {
+                xcb_aux_sync(); // the server composes before it copies; timed apart
+                CaptureTimings::record(
+                    CaptureTimings::Stage::Composition,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                        .count());
+            }
         }
         changed = false;
         grab.displayTime = uptimeSeconds();
+        const CaptureTimings::Span span(CaptureTimings::Stage::Grab);
         Reply<xcb_shm_get_image_reply_t> image(
             xcb_shm_get_image_reply(c,
                                     xcb_shm_get_image(c,
@@ -804,6 +818,11 @@ bool WindowCompositor::pollChanges()
 std::optional<Grab> WindowCompositor::grab()
 {
     return m_impl->take();
+}
+
+bool WindowCompositor::starved() const
+{
+    return m_impl->starved;
 }
 
 bool WindowCompositor::broken() const
