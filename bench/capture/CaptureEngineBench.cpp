@@ -212,6 +212,31 @@ std::int64_t countFrames(const std::filesystem::path &movie)
     return r.output.empty() ? 0 : std::stoll(r.output);
 }
 
+// Frames that differ from the one before: x11grab repeats a picture it grabbed again
+// before the screen changed (and ffmpeg pads a constant rate), so its frame count alone
+// says little on a busy machine.
+std::int64_t distinctFrames(const std::filesystem::path &movie)
+{
+    const auto r = kestio::test::runProgram({"ffmpeg",
+                                             "-v",
+                                             "error",
+                                             "-i",
+                                             movie.string(),
+                                             "-vf",
+                                             "mpdecimate",
+                                             "-fps_mode",
+                                             "passthrough",
+                                             "-f",
+                                             "framecrc",
+                                             "-"});
+    std::int64_t n = 0;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+        n += !line.empty() && line[0] != '#';
+    }
+    return n;
+}
+
 double megabits(const std::filesystem::path &movie, double duration)
 {
     std::error_code error;
@@ -224,6 +249,7 @@ struct Run
     double cpu = 0;
     double serverCpu = 0;
     std::int64_t frames = 0;
+    std::int64_t distinct = 0;
     double megabitsPerSecond = 0; // the same rate on both sides keeps the comparison fair
     kestio::CaptureTimings::Report timings;
 };
@@ -311,6 +337,7 @@ Run kestioRun(pid_t server, double duration, const std::filesystem::path &movie)
     r.cpu = selfCpu() - cpu0;
     r.serverCpu = processCpu(server) - server0;
     r.frames = countFrames(movie);
+    r.distinct = distinctFrames(movie);
     r.megabitsPerSecond = megabits(movie, duration);
     return r;
 }
@@ -358,6 +385,7 @@ Run ffmpegRun(pid_t server,
     r.cpu = seconds(u.ru_utime) + seconds(u.ru_stime);
     r.serverCpu = processCpu(server) - server0;
     r.frames = countFrames(movie);
+    r.distinct = distinctFrames(movie);
     r.megabitsPerSecond = megabits(movie, duration);
     return r;
 }
@@ -439,15 +467,21 @@ int main(int argc, char **argv)
         XServer server(XServer::Options{width, height, true, false});
         const pid_t xvfb = serverPid();
         const pid_t animator = server.spawn({self, "--animate"});
+        // On a busy machine a starved pattern draws fewer frames than it should, and which
+        // recorder it starves under decides the comparison: where allowed, the pattern and
+        // the server run ahead of both recorders.
+        const bool raised = setpriority(PRIO_PROCESS, static_cast<id_t>(animator), -5) == 0
+                            && setpriority(PRIO_PROCESS, static_cast<id_t>(xvfb), -5) == 0;
         pump(1.0);
         const kestio::VideoEncoding e = kestio::CaptureSink::movieEncoding(width, height);
-        std::printf("%dx%d30, %.0f s a run, x264 %s, %d threads, %d runs:\n",
+        std::printf("%dx%d30, %.0f s a run, x264 %s, %d threads, %d runs; pattern and Xvfb %s:\n",
                     width,
                     height,
                     duration,
                     e.preset.c_str(),
                     e.threads,
-                    runs);
+                    runs,
+                    raised ? "at nice -5" : "at the recorders' priority");
         const auto expected = static_cast<std::int64_t>(duration * 30);
         std::vector<double> ratios;
         double worstDrops = 0;
@@ -469,21 +503,23 @@ int main(int argc, char **argv)
                         loadBefore.c_str(),
                         loadBetween.c_str(),
                         load().c_str());
-            std::printf("    kestio: %.1f s CPU (recorder %.1f, Xvfb %.1f), %lld of %lld frames, "
-                        "%.1f Mb/s\n",
+            std::printf("    kestio: %.1f s CPU (recorder %.1f, Xvfb %.1f), %lld of %lld frames "
+                        "(%lld distinct), %.1f Mb/s\n",
                         kTotal,
                         k.cpu,
                         k.serverCpu,
                         static_cast<long long>(k.frames),
                         static_cast<long long>(expected),
+                        static_cast<long long>(k.distinct),
                         k.megabitsPerSecond);
-            std::printf("    ffmpeg: %.1f s CPU (recorder %.1f, Xvfb %.1f), %lld of %lld frames, "
-                        "%.1f Mb/s\n",
+            std::printf("    ffmpeg: %.1f s CPU (recorder %.1f, Xvfb %.1f), %lld of %lld frames "
+                        "(%lld distinct), %.1f Mb/s\n",
                         fTotal,
                         f.cpu,
                         f.serverCpu,
                         static_cast<long long>(f.frames),
                         static_cast<long long>(expected),
+                        static_cast<long long>(f.distinct),
                         f.megabitsPerSecond);
             const double ratio = fTotal > 0 ? kTotal / fTotal : 0.0;
             ratios.push_back(ratio);
@@ -500,8 +536,10 @@ int main(int argc, char **argv)
                                         k.megabitsPerSecond / f.megabitsPerSecond);
                 const double gTotal = g.cpu + g.serverCpu;
                 std::printf("    bit rates differ: ffmpeg aimed at Kestio's rate made %.1f Mb/s "
-                            "with %.1f s CPU (recorder %.1f, Xvfb %.1f): ratio %.2fx (%s)\n",
+                            "(%lld distinct frames) with %.1f s CPU (recorder %.1f, Xvfb %.1f): "
+                            "ratio %.2fx (%s)\n",
                             g.megabitsPerSecond,
+                            static_cast<long long>(g.distinct),
                             gTotal,
                             g.cpu,
                             g.serverCpu,
@@ -519,7 +557,9 @@ int main(int argc, char **argv)
                     width > 1920 ? "<= 1 %" : "none");
         server.stop(animator);
     }
-    occludedWindow(self, duration);
+    if (sizes != "4k") {
+        occludedWindow(self, duration);
+    }
     if (failed) {
         std::printf("capture-engine-bench: a recording came out empty\n");
         return 1;

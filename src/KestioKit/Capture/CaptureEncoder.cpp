@@ -3,9 +3,21 @@
 #include "KestioCapture/CaptureTimings.h"
 
 #include <algorithm>
+#include <future>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace kestio {
+
+namespace {
+
+constexpr int encoderNiceness = 5;
+// Captured pictures waiting for the converter. Each holds a buffer of the capture's pool
+// (five by default: this, the one being converted and the sink's last picture fit it).
+constexpr std::ptrdiff_t inputLimit = 3;
+
+} // namespace
 
 VideoEncoding CaptureEncoder::encoding(int width, int height)
 {
@@ -37,11 +49,32 @@ int CaptureEncoder::queueLimit(int width, int height)
 }
 
 CaptureEncoder::CaptureEncoder(const std::filesystem::path &path, int width, int height)
-    : m_writer(std::make_unique<MovieWriter>(path, encoding(width, height), std::nullopt))
-    , m_queueLimit(queueLimit(width, height))
-    , m_converter([this] { convertLoop(); })
-    , m_encoder([this] { encodeLoop(); })
-{}
+    : m_queueLimit(queueLimit(width, height))
+{
+    std::promise<void> opening;
+    auto opened = opening.get_future();
+    m_encoder = std::thread([this, path, width, height, &opening] {
+        // The encoder is the stage that may fall behind and catch up from the queue; the
+        // capture and the X server are not. Its threads, and x264's made when the writer
+        // opens, inherit a lower priority so a busy machine takes time from them first.
+        setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0) + encoderNiceness);
+        try {
+            m_writer = std::make_unique<MovieWriter>(path, encoding(width, height), std::nullopt);
+        } catch (...) {
+            opening.set_exception(std::current_exception());
+            return;
+        }
+        opening.set_value();
+        encodeLoop();
+    });
+    try {
+        opened.get();
+    } catch (...) {
+        m_encoder.join();
+        throw;
+    }
+    m_converter = std::thread([this] { convertLoop(); });
+}
 
 CaptureEncoder::~CaptureEncoder()
 {
@@ -51,7 +84,8 @@ CaptureEncoder::~CaptureEncoder()
 bool CaptureEncoder::ready()
 {
     std::lock_guard lock(m_mutex);
-    if (m_input && !m_failure && !m_closing && CaptureTimings::collecting()) {
+    const bool full = std::ssize(m_input) >= inputLimit;
+    if (full && !m_failure && !m_closing && CaptureTimings::collecting()) {
         const auto now = std::chrono::steady_clock::now();
         const bool behind = std::ssize(m_converted) >= m_queueLimit;
         CaptureTimings::dropped(
@@ -60,17 +94,17 @@ bool CaptureEncoder::ready()
              std::chrono::duration<double>(now - (behind ? m_encodingSince : m_convertingSince))
                  .count()});
     }
-    return !m_failure && !m_closing && !m_input;
+    return !m_failure && !m_closing && !full;
 }
 
 bool CaptureEncoder::offer(QImage picture, std::int64_t pts)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (m_failure || m_closing || m_input) {
+        if (m_failure || m_closing || std::ssize(m_input) >= inputLimit) {
             return false;
         }
-        m_input.emplace(std::move(picture), pts);
+        m_input.emplace_back(std::move(picture), pts);
     }
     m_wake.notify_all();
     return true;
@@ -105,12 +139,12 @@ void CaptureEncoder::convertLoop()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [&] { return m_input || m_closing; });
-        if (m_abandoned || (!m_input && m_closing)) {
+        m_wake.wait(lock, [&] { return !m_input.empty() || m_closing; });
+        if (m_abandoned || (m_input.empty() && m_closing)) {
             break;
         }
-        auto [image, pts] = std::move(*m_input);
-        m_input.reset();
+        auto [image, pts] = std::move(m_input.front());
+        m_input.pop_front();
         m_convertingSince = std::chrono::steady_clock::now();
         std::shared_ptr<YuvPicture> picture = freePicture(lock);
         if (!picture) {

@@ -19,11 +19,12 @@
 namespace kestio {
 
 // Converts, encodes and muxes the source movie behind the capture thread, in two stages of
-// their own: a converter thread (BGRA to 4:2:0), fed by a hand-off of depth one, and an
-// encoder thread, fed by a queue of converted pictures. The queue lets x264 fall behind for
-// a while (a slow frame, a busy machine) and catch up without losing frames; it holds at
-// most `queueLimit` pictures. A full hand-off is "not ready": the frame is dropped, so
-// capture stays in real time. Owns the writer and both threads; `ready`, `offer`, `failed`,
+// their own: a converter thread (BGRA to 4:2:0) fed by up to three captured pictures, and an
+// encoder thread fed by a queue of converted ones. The queues let a stage fall behind for a
+// while (a slow frame, a busy machine) and catch up without losing frames; the encoder's
+// holds at most `queueLimit` pictures. A full converter queue is "not ready": the frame is
+// dropped, so capture stays in real time. The encoder thread and x264's run at a lower
+// priority than the capture. Owns the writer and both threads; `ready`, `offer`, `failed`,
 // `finish` and `abandon` are called by one thread.
 class CaptureEncoder
 {
@@ -62,7 +63,7 @@ private:
     std::unique_ptr<MovieWriter> m_writer;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::optional<std::pair<QImage, std::int64_t>> m_input;
+    std::deque<std::pair<QImage, std::int64_t>> m_input;
     std::deque<std::pair<std::shared_ptr<YuvPicture>, std::int64_t>> m_converted;
     // Every picture made, reused once nothing else holds it: at most the queue, the one
     // being converted and the one being encoded.

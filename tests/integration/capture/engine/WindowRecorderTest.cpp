@@ -312,6 +312,48 @@ TEST_P(WindowRecorderTest, ADisplayShowsEverythingButTheStudiosOwnWindows)
     EXPECT_TRUE(near(fast.pixel(250, 250), qRgb(0x33, 0x66, 0xaa), 2));
 }
 
+// The display is copied only where it changed since each buffer was last filled: a window
+// that comes and goes far from what keeps changing must show, and leave no trace.
+TEST_P(WindowRecorderTest, ADisplayRecordingShowsAWindowComingAndGoingBesideSteadyChanges)
+{
+    busyTerminal(0, 0);
+    const SourceCatalog catalog = SourceCatalog::loadNow();
+    RecordingSelection s;
+    const auto display = ScreenCaptureSources::recordingCatalog(catalog).displays.at(0).displayID;
+    s.primary = RecordingPrimary::display(display);
+    s.displayID = display;
+    const CaptureSelection selection = ScreenCaptureSources::resolve(catalog, s);
+    const auto url = dir / "display.mp4";
+    WindowRecorder recorder;
+    test::wait(recorder.start(selection, url, {}));
+    pause(1.0);
+    XServer::WindowSpec late;
+    late.x = 800;
+    late.y = 450;
+    late.width = 300;
+    late.height = 200;
+    late.title = "Late";
+    const auto shown = server->openWindow(late);
+    pause(1.0);
+    server->run({"xdotool", "windowunmap", "--sync", std::to_string(shown.id)});
+    pause(1.0);
+    const DemoTake take = test::wait(recorder.stop());
+    expectSourceMovie(url);
+    const QImage before = frameAt(url, 0.5, dir / "before.png");
+    const QImage during = frameAt(url, 1.7, dir / "during.png");
+    const QImage after = frameAt(url, take.duration - 0.2, dir / "after.png");
+    ASSERT_FALSE(before.isNull() || during.isNull() || after.isNull());
+    for (const QPoint p : {QPoint(810, 460), QPoint(950, 550), QPoint(1090, 640)}) {
+        SCOPED_TRACE(testing::Message() << p.x() << "," << p.y());
+        EXPECT_TRUE(near(during.pixel(p), qRgb(0x33, 0x66, 0xaa), 8))
+            << std::hex << during.pixel(p);
+        EXPECT_TRUE(near(after.pixel(p), before.pixel(p), 8))
+            << std::hex << after.pixel(p) << " " << before.pixel(p);
+    }
+    // The terminal kept changing at the top left throughout.
+    EXPECT_TRUE(near(after.pixel(30, 80), qRgb(255, 0, 0), 40)) << std::hex << after.pixel(30, 80);
+}
+
 TEST_P(WindowRecorderTest, AnAdditionalApplicationIsLaidInItsOnScreenOrder)
 {
     XServer::WindowSpec spec;
