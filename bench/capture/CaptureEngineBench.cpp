@@ -10,8 +10,10 @@
 // again with its target scaled to land on Kestio's rate, and that ratio is printed too.
 // Goals: CPU at most 0.7× ffmpeg's (median of the runs); no dropped frame at 1080p30, at
 // most 1 % at 4K30 in every run.
+// A last row records a 4K display where only a small window changes, where Kestio copies
+// only the rows that changed and x11grab the whole screen.
 //   capture-engine-bench [seconds per run, default 60] [runs per size, default 1]
-//                        [sizes: 1080p, 4k or both, default both]
+//                        [sizes: 1080p, 4k, 4k-still or both (all three), default both]
 #include <KestioCapture/CaptureSink.h>
 #include <KestioCapture/CaptureTimings.h>
 #include <KestioCapture/ScreenCaptureSources.h>
@@ -454,19 +456,28 @@ int main(int argc, char **argv)
     }
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
     const std::string sizes = argc > 3 ? argv[3] : "both";
-    std::vector<std::pair<int, int>> screens;
-    if (sizes != "4k") {
-        screens.emplace_back(1920, 1080);
+    struct Screen
+    {
+        int width = 0, height = 0;
+        bool still = false; // only a 640×360 window of the pattern changes
+    };
+    std::vector<Screen> screens;
+    if (sizes != "4k" && sizes != "4k-still") {
+        screens.push_back({1920, 1080});
     }
-    if (sizes != "1080p") {
-        screens.emplace_back(3840, 2160);
+    if (sizes != "1080p" && sizes != "4k-still") {
+        screens.push_back({3840, 2160});
+    }
+    if (sizes == "both" || sizes == "4k-still") {
+        screens.push_back({3840, 2160, true});
     }
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
     bool failed = false;
-    for (const auto &[width, height] : screens) {
+    for (const auto &[width, height, still] : screens) {
         XServer server(XServer::Options{width, height, true, false});
         const pid_t xvfb = serverPid();
-        const pid_t animator = server.spawn({self, "--animate"});
+        const pid_t animator = still ? server.spawn({self, "--animate", "640", "360"})
+                                     : server.spawn({self, "--animate"});
         // On a busy machine a starved pattern draws fewer frames than it should, and which
         // recorder it starves under decides the comparison: where allowed, the pattern and
         // the server run ahead of both recorders.
@@ -474,9 +485,10 @@ int main(int argc, char **argv)
                             && setpriority(PRIO_PROCESS, static_cast<id_t>(xvfb), -5) == 0;
         pump(1.0);
         const kestio::VideoEncoding e = kestio::CaptureSink::movieEncoding(width, height);
-        std::printf("%dx%d30, %.0f s a run, x264 %s, %d threads, %d runs; pattern and Xvfb %s:\n",
+        std::printf("%dx%d30%s, %.0f s a run, x264 %s, %d threads, %d runs; pattern and Xvfb %s:\n",
                     width,
                     height,
+                    still ? " with only a 640x360 window changing" : "",
                     duration,
                     e.preset.c_str(),
                     e.threads,
@@ -554,7 +566,7 @@ int main(int argc, char **argv)
                     "(goal %s)\n",
                     percentile(ratios, 0.5),
                     worstDrops,
-                    width > 1920 ? "<= 1 %" : "none");
+                    width > 1920 && !still ? "<= 1 %" : "none");
         server.stop(animator);
     }
     if (sizes != "4k") {

@@ -191,8 +191,6 @@ MovieWriter::MovieWriter(const std::filesystem::path &path,
     if (!videoSettings.tune.empty()) {
         av_opt_set(v->priv_data, "tune", videoSettings.tune.c_str(), 0);
     }
-    if (getenv("KX_FRAME"))
-        av_opt_set(v->priv_data, "x264-params", getenv("KX_FRAME"), 0);
     ffmpeg::check(avcodec_open2(v, h264, nullptr), "cannot open the H.264 encoder");
     d.videoStream = avformat_new_stream(d.output.get(), nullptr);
     if (d.videoStream == nullptr) {
