@@ -276,6 +276,20 @@ std::string load()
     return text;
 }
 
+void printRun(const char *name, const Run &r, std::int64_t expected)
+{
+    std::printf("    %s: %.1f s CPU (recorder %.1f, Xvfb %.1f), %lld of %lld frames (%lld "
+                "distinct), %.1f Mb/s\n",
+                name,
+                r.cpu + r.serverCpu,
+                r.cpu,
+                r.serverCpu,
+                static_cast<long long>(r.frames),
+                static_cast<long long>(expected),
+                static_cast<long long>(r.distinct),
+                r.megabitsPerSecond);
+}
+
 void printTimings(const kestio::CaptureTimings::Report &r)
 {
     using kestio::CaptureTimings;
@@ -515,24 +529,8 @@ int main(int argc, char **argv)
                         loadBefore.c_str(),
                         loadBetween.c_str(),
                         load().c_str());
-            std::printf("    kestio: %.1f s CPU (recorder %.1f, Xvfb %.1f), %lld of %lld frames "
-                        "(%lld distinct), %.1f Mb/s\n",
-                        kTotal,
-                        k.cpu,
-                        k.serverCpu,
-                        static_cast<long long>(k.frames),
-                        static_cast<long long>(expected),
-                        static_cast<long long>(k.distinct),
-                        k.megabitsPerSecond);
-            std::printf("    ffmpeg: %.1f s CPU (recorder %.1f, Xvfb %.1f), %lld of %lld frames "
-                        "(%lld distinct), %.1f Mb/s\n",
-                        fTotal,
-                        f.cpu,
-                        f.serverCpu,
-                        static_cast<long long>(f.frames),
-                        static_cast<long long>(expected),
-                        static_cast<long long>(f.distinct),
-                        f.megabitsPerSecond);
+            printRun("kestio", k, expected);
+            printRun("ffmpeg", f, expected);
             const double ratio = fTotal > 0 ? kTotal / fTotal : 0.0;
             ratios.push_back(ratio);
             std::printf("    CPU ratio %.2fx; kestio drops %.1f %%\n", ratio, drops);

@@ -88,6 +88,17 @@ bool near(QRgb a, QRgb b, int tolerance = 24)
            && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
+XServer::WindowSpec windowSpec(int x, int y, int width, int height, std::string title)
+{
+    XServer::WindowSpec spec;
+    spec.x = x;
+    spec.y = y;
+    spec.width = width;
+    spec.height = height;
+    spec.title = std::move(title);
+    return spec;
+}
+
 class WindowRecorderTest : public ::testing::TestWithParam<bool>
 {
 protected:
@@ -135,6 +146,17 @@ protected:
         return ScreenCaptureSources::resolve(catalog, s);
     }
 
+    CaptureSelection displaySelection()
+    {
+        const SourceCatalog catalog = SourceCatalog::loadNow();
+        RecordingSelection s;
+        const auto display =
+            ScreenCaptureSources::recordingCatalog(catalog).displays.at(0).displayID;
+        s.primary = RecordingPrimary::display(display);
+        s.displayID = display;
+        return ScreenCaptureSources::resolve(catalog, s);
+    }
+
     std::optional<XServer> server;
     test::TempDir dir;
 };
@@ -142,13 +164,7 @@ protected:
 TEST_P(WindowRecorderTest, RecordsACoveredWindowWithItsOwnPixelsInRealTime)
 {
     const auto terminal = busyTerminal(100, 100);
-    XServer::WindowSpec cover;
-    cover.x = 150;
-    cover.y = 150;
-    cover.width = 200;
-    cover.height = 120;
-    cover.title = "Cover";
-    const auto covering = server->openWindow(cover);
+    const auto covering = server->openWindow(windowSpec(150, 150, 200, 120, "Cover"));
     server->raise(covering.id);
     const CaptureSelection selection = windowSelection(terminal);
     ASSERT_TRUE(selection.independentWindow);
@@ -285,21 +301,10 @@ TEST_P(WindowRecorderTest, AResizedWindowIsScaledIntoTheCanvasAtTheTopLeft)
 
 TEST_P(WindowRecorderTest, ADisplayShowsEverythingButTheStudiosOwnWindows)
 {
-    XServer::WindowSpec spec;
-    spec.x = 100;
-    spec.y = 100;
-    spec.width = 400;
-    spec.height = 300;
-    spec.title = "Behind";
-    server->openWindow(spec);
+    server->openWindow(windowSpec(100, 100, 400, 300, "Behind"));
     const std::uint32_t own = server->openOwnWindow(150, 150, 200, 150, "Studio");
     server->raise(own);
-    const SourceCatalog catalog = SourceCatalog::loadNow();
-    RecordingSelection s;
-    const auto display = ScreenCaptureSources::recordingCatalog(catalog).displays.at(0).displayID;
-    s.primary = RecordingPrimary::display(display);
-    s.displayID = display;
-    const CaptureSelection selection = ScreenCaptureSources::resolve(catalog, s);
+    const CaptureSelection selection = displaySelection();
     const QImage image = test::wait(WindowRecorder::preview(selection));
     ASSERT_EQ(image.width(), 1280);
     ASSERT_EQ(image.height(), 720);
@@ -317,23 +322,11 @@ TEST_P(WindowRecorderTest, ADisplayShowsEverythingButTheStudiosOwnWindows)
 TEST_P(WindowRecorderTest, ADisplayRecordingShowsAWindowComingAndGoingBesideSteadyChanges)
 {
     busyTerminal(0, 0);
-    const SourceCatalog catalog = SourceCatalog::loadNow();
-    RecordingSelection s;
-    const auto display = ScreenCaptureSources::recordingCatalog(catalog).displays.at(0).displayID;
-    s.primary = RecordingPrimary::display(display);
-    s.displayID = display;
-    const CaptureSelection selection = ScreenCaptureSources::resolve(catalog, s);
     const auto url = dir / "display.mp4";
     WindowRecorder recorder;
-    test::wait(recorder.start(selection, url, {}));
+    test::wait(recorder.start(displaySelection(), url, {}));
     pause(1.0);
-    XServer::WindowSpec late;
-    late.x = 800;
-    late.y = 450;
-    late.width = 300;
-    late.height = 200;
-    late.title = "Late";
-    const auto shown = server->openWindow(late);
+    const auto shown = server->openWindow(windowSpec(800, 450, 300, 200, "Late"));
     pause(1.0);
     server->run({"xdotool", "windowunmap", "--sync", std::to_string(shown.id)});
     pause(1.0);
