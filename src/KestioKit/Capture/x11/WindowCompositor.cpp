@@ -787,7 +787,9 @@ struct WindowCompositor::Impl
         Reply<xcb_xfixes_fetch_region_reply_t> changes(
             xcb_xfixes_fetch_region_reply(c, xcb_xfixes_fetch_region(c, rootChanges), nullptr));
         if (!changes) {
-            buffer.whole = true;
+            for (auto &b : pool->buffers) {
+                b->whole = true; // where it changed is unknown
+            }
         } else {
             const auto *r = xcb_xfixes_fetch_region_rectangles(changes.get());
             const int count = xcb_xfixes_fetch_region_rectangles_length(changes.get());
