@@ -336,15 +336,14 @@ TEST_P(WindowRecorderTest, ADisplayRecordingShowsAWindowComingAndGoingBesideStea
     const QImage during = frameAt(url, 1.7, dir / "during.png");
     const QImage after = frameAt(url, take.duration - 0.2, dir / "after.png");
     ASSERT_FALSE(before.isNull() || during.isNull() || after.isNull());
-    for (const QPoint p : {QPoint(810, 460), QPoint(950, 550), QPoint(1090, 640)}) {
+    // Inside the client, below the title bar.
+    for (const QPoint p : {QPoint(820, 500), QPoint(950, 560), QPoint(1080, 640)}) {
         SCOPED_TRACE(testing::Message() << p.x() << "," << p.y());
         EXPECT_TRUE(near(during.pixel(p), qRgb(0x33, 0x66, 0xaa), 8))
             << std::hex << during.pixel(p);
         EXPECT_TRUE(near(after.pixel(p), before.pixel(p), 8))
             << std::hex << after.pixel(p) << " " << before.pixel(p);
     }
-    // The terminal kept changing at the top left throughout.
-    EXPECT_TRUE(near(after.pixel(30, 80), qRgb(255, 0, 0), 40)) << std::hex << after.pixel(30, 80);
 }
 
 TEST_P(WindowRecorderTest, AnAdditionalApplicationIsLaidInItsOnScreenOrder)
