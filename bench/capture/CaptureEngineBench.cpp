@@ -438,9 +438,11 @@ void occludedWindow(const std::string &self, double duration)
     const CaptureSelection selection = ScreenCaptureSources::resolve(catalog, s);
     test::TempDir dir;
     WindowRecorder recorder;
+    CaptureTimings::start();
     test::wait(recorder.start(selection, dir / "occluded.mp4", {}));
     pump(duration);
     test::wait(recorder.stop());
+    const CaptureTimings::Report timings = CaptureTimings::take();
     const auto frames = countFrames(dir / "occluded.mp4");
     const auto expected = static_cast<std::int64_t>(duration * 30);
     std::printf("occluded %dx%d window, %.0f s: %lld of %lld frames, drops %.1f %%\n",
@@ -451,6 +453,7 @@ void occludedWindow(const std::string &self, double duration)
                 static_cast<long long>(expected),
                 100.0 * static_cast<double>(std::max<std::int64_t>(0, expected - frames))
                     / static_cast<double>(expected));
+    printTimings(timings);
     server.stop(pattern);
 }
 
