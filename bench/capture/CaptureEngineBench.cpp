@@ -1,14 +1,23 @@
 // Records a full-screen pattern that changes every 1/30 s on a private Xvfb, at 1920×1080
-// and 3840×2160, first with Kestio's display capture, then with
+// and 3840×2160, with Kestio's display capture and with
 //   ffmpeg -f x11grab -framerate 30 … -c:v libx264 -preset P -tune zerolatency -bf 0 -g 60
 //          -b:v B -threads T
-// with Kestio's own P, B and T. Prints the CPU time (user + system) of the recorder and of
-// Xvfb, their ratio, and the frames each movie holds against seconds × 30.
-// Goals: CPU at most 0.8× ffmpeg's; no dropped frame at 1080p30, at most 1 % at 4K30.
+// with Kestio's own P, B and T, in pairs, Kestio and ffmpeg in turn. Prints per run the CPU
+// time (user + system) of the recorder and of Xvfb, their ratio, both bit rates, the frames
+// each movie holds against seconds × 30 and the machine's load; for Kestio, the median and
+// 99th percentile of each stage of a frame (grab, composition, conversion, encoding) and
+// every lost frame slot by cause. Where the bit rates differ by more than 20 %, ffmpeg runs
+// again with its target scaled to land on Kestio's rate, and that ratio is printed too.
+// Goals: CPU at most 0.7× ffmpeg's (median of the runs); no dropped frame at 1080p30, at
+// most 1 % at 4K30 in every run.
+// A last row records a 4K display where only a small window changes, where Kestio copies
+// only the rows that changed and x11grab the whole screen.
 // Then the cost of closing a fragment every second: the same 1080p frames through the
 // source movie's writer with those fragments and with fragments at key frames only.
-//   capture-engine-bench [seconds per run, default 60]
+//   capture-engine-bench [seconds per run, default 60] [runs per size, default 1]
+//                        [sizes: 1080p, 4k, 4k-still or both (all three), default both]
 #include <KestioCapture/CaptureSink.h>
+#include <KestioCapture/CaptureTimings.h>
 #include <KestioCapture/ScreenCaptureSources.h>
 #include <KestioCapture/WindowRecorder.h>
 #include <KestioMedia/MovieWriter.h>
@@ -22,6 +31,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +41,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -208,6 +219,31 @@ std::int64_t countFrames(const std::filesystem::path &movie)
     return r.output.empty() ? 0 : std::stoll(r.output);
 }
 
+// Frames that differ from the one before: x11grab repeats a picture it grabbed again
+// before the screen changed (and ffmpeg pads a constant rate), so its frame count alone
+// says little on a busy machine.
+std::int64_t distinctFrames(const std::filesystem::path &movie)
+{
+    const auto r = kestio::test::runProgram({"ffmpeg",
+                                             "-v",
+                                             "error",
+                                             "-i",
+                                             movie.string(),
+                                             "-vf",
+                                             "mpdecimate",
+                                             "-fps_mode",
+                                             "passthrough",
+                                             "-f",
+                                             "framecrc",
+                                             "-"});
+    std::int64_t n = 0;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+        n += !line.empty() && line[0] != '#';
+    }
+    return n;
+}
+
 double megabits(const std::filesystem::path &movie, double duration)
 {
     std::error_code error;
@@ -220,8 +256,86 @@ struct Run
     double cpu = 0;
     double serverCpu = 0;
     std::int64_t frames = 0;
+    std::int64_t distinct = 0;
     double megabitsPerSecond = 0; // the same rate on both sides keeps the comparison fair
+    kestio::CaptureTimings::Report timings;
 };
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    const auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+std::string load()
+{
+    std::ifstream in("/proc/loadavg");
+    double one = 0, five = 0;
+    in >> one >> five;
+    char text[64];
+    std::snprintf(text, sizeof text, "load %.1f / %.1f", one, five);
+    return text;
+}
+
+void printRun(const char *name, const Run &r, std::int64_t expected)
+{
+    std::printf("    %s: %.1f s CPU (recorder %.1f, Xvfb %.1f), %lld of %lld frames (%lld "
+                "distinct), %.1f Mb/s\n",
+                name,
+                r.cpu + r.serverCpu,
+                r.cpu,
+                r.serverCpu,
+                static_cast<long long>(r.frames),
+                static_cast<long long>(expected),
+                static_cast<long long>(r.distinct),
+                r.megabitsPerSecond);
+}
+
+void printTimings(const kestio::CaptureTimings::Report &r)
+{
+    using kestio::CaptureTimings;
+    static constexpr const char *stages[] = {"grab", "composition", "conversion", "encoding"};
+    std::printf("    per frame, ms (median / p99 / max, frames):");
+    for (int i = 0; i < CaptureTimings::stageCount; ++i) {
+        const auto &v = r.seconds[static_cast<std::size_t>(i)];
+        if (v.empty()) {
+            std::printf(" %s none;", stages[i]);
+            continue;
+        }
+        std::printf(" %s %.1f / %.1f / %.1f (%zu);",
+                    stages[i],
+                    percentile(v, 0.5) * 1e3,
+                    percentile(v, 0.99) * 1e3,
+                    percentile(v, 1.0) * 1e3,
+                    v.size());
+    }
+    std::printf(" deepest queue %d\n", r.deepestQueue);
+    static constexpr const char *causes[] = {"no free capture buffer",
+                                             "encoder behind (queue full)",
+                                             "converter busy",
+                                             "capture thread late",
+                                             "nothing new in the slot"};
+    for (int c = 0; c < 5; ++c) {
+        std::vector<double> late;
+        for (const auto &d : r.drops) {
+            if (static_cast<int>(d.cause) == c) {
+                late.push_back(d.lateSeconds);
+            }
+        }
+        if (!late.empty()) {
+            std::printf(
+                "    lost slots, %s: %zu (stage on its frame for median %.0f ms, max %.0f ms)\n",
+                causes[c],
+                late.size(),
+                percentile(late, 0.5) * 1e3,
+                percentile(late, 1.0) * 1e3);
+        }
+    }
+}
 
 Run kestioRun(pid_t server, double duration, const std::filesystem::path &movie)
 {
@@ -235,13 +349,16 @@ Run kestioRun(pid_t server, double duration, const std::filesystem::path &movie)
     WindowRecorder recorder;
     const double cpu0 = selfCpu();
     const double server0 = processCpu(server);
+    CaptureTimings::start();
     test::wait(recorder.start(selection, movie, {}));
     pump(duration);
     test::wait(recorder.stop());
     Run r;
+    r.timings = CaptureTimings::take();
     r.cpu = selfCpu() - cpu0;
     r.serverCpu = processCpu(server) - server0;
     r.frames = countFrames(movie);
+    r.distinct = distinctFrames(movie);
     r.megabitsPerSecond = megabits(movie, duration);
     return r;
 }
@@ -251,9 +368,11 @@ Run ffmpegRun(pid_t server,
               int width,
               int height,
               double duration,
-              const std::filesystem::path &movie)
+              const std::filesystem::path &movie,
+              double rateScale = 1.0)
 {
     const kestio::VideoEncoding e = kestio::CaptureSink::movieEncoding(width, height);
+    const auto bitRate = static_cast<long long>(e.bitRate * rateScale);
     std::vector<std::string> args{
         "ffmpeg",      "-v",
         "error",       "-y",
@@ -267,7 +386,7 @@ Run ffmpegRun(pid_t server,
         "-tune",       "zerolatency",
         "-bf",         "0",
         "-g",          "60",
-        "-b:v",        std::to_string(e.bitRate),
+        "-b:v",        std::to_string(bitRate),
         "-threads",    std::to_string(e.threads),
         movie.string()};
     std::vector<char *> argv;
@@ -287,6 +406,7 @@ Run ffmpegRun(pid_t server,
     r.cpu = seconds(u.ru_utime) + seconds(u.ru_stime);
     r.serverCpu = processCpu(server) - server0;
     r.frames = countFrames(movie);
+    r.distinct = distinctFrames(movie);
     r.megabitsPerSecond = megabits(movie, duration);
     return r;
 }
@@ -323,9 +443,11 @@ void occludedWindow(const std::string &self, double duration)
     const CaptureSelection selection = ScreenCaptureSources::resolve(catalog, s);
     test::TempDir dir;
     WindowRecorder recorder;
+    CaptureTimings::start();
     test::wait(recorder.start(selection, dir / "occluded.mp4", {}));
     pump(duration);
     test::wait(recorder.stop());
+    const CaptureTimings::Report timings = CaptureTimings::take();
     const auto frames = countFrames(dir / "occluded.mp4");
     const auto expected = static_cast<std::int64_t>(duration * 30);
     std::printf("occluded %dx%d window, %.0f s: %lld of %lld frames, drops %.1f %%\n",
@@ -336,6 +458,7 @@ void occludedWindow(const std::string &self, double duration)
                 static_cast<long long>(expected),
                 100.0 * static_cast<double>(std::max<std::int64_t>(0, expected - frames))
                     / static_cast<double>(expected));
+    printTimings(timings);
     server.stop(pattern);
 }
 
@@ -396,49 +519,112 @@ int main(int argc, char **argv)
         std::printf("capture-engine-bench: Xvfb or openbox missing\n");
         return 0;
     }
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+    const std::string sizes = argc > 3 ? argv[3] : "both";
+    struct Screen
+    {
+        int width = 0, height = 0;
+        bool still = false; // only a 640×360 window of the pattern changes
+    };
+    std::vector<Screen> screens;
+    if (sizes != "4k" && sizes != "4k-still") {
+        screens.push_back({1920, 1080});
+    }
+    if (sizes != "1080p" && sizes != "4k-still") {
+        screens.push_back({3840, 2160});
+    }
+    if (sizes == "both" || sizes == "4k-still") {
+        screens.push_back({3840, 2160, true});
+    }
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    for (const auto &[width, height] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+    bool failed = false;
+    for (const auto &[width, height, still] : screens) {
         XServer server(XServer::Options{width, height, true, false});
         const pid_t xvfb = serverPid();
-        const pid_t animator = server.spawn({self, "--animate"});
+        const pid_t animator = still ? server.spawn({self, "--animate", "640", "360"})
+                                     : server.spawn({self, "--animate"});
+        // On a busy machine a starved pattern draws fewer frames than it should, and which
+        // recorder it starves under decides the comparison: where allowed, the pattern and
+        // the server run ahead of both recorders.
+        const bool raised = setpriority(PRIO_PROCESS, static_cast<id_t>(animator), -5) == 0
+                            && setpriority(PRIO_PROCESS, static_cast<id_t>(xvfb), -5) == 0;
         pump(1.0);
-        kestio::test::TempDir dir;
-        const Run k = kestioRun(xvfb, duration, dir / "kestio.mp4");
-        const Run f =
-            ffmpegRun(xvfb, server.display(), width, height, duration, dir / "ffmpeg.mp4");
-        server.stop(animator);
-        const auto expected = static_cast<std::int64_t>(duration * 30);
-        const double kTotal = k.cpu + k.serverCpu;
-        const double fTotal = f.cpu + f.serverCpu;
         const kestio::VideoEncoding e = kestio::CaptureSink::movieEncoding(width, height);
-        std::printf("%dx%d30, %.0f s, x264 %s, %d threads:\n",
+        std::printf("%dx%d30%s, %.0f s a run, x264 %s, %d threads, %d runs; pattern and Xvfb %s:\n",
                     width,
                     height,
+                    still ? " with only a 640x360 window changing" : "",
                     duration,
                     e.preset.c_str(),
-                    e.threads);
-        std::printf(
-            "  kestio: %.1f s CPU (recorder %.1f, Xvfb %.1f), %lld of %lld frames, %.1f Mb/s\n",
-            kTotal,
-            k.cpu,
-            k.serverCpu,
-            static_cast<long long>(k.frames),
-            static_cast<long long>(expected),
-            k.megabitsPerSecond);
-        std::printf(
-            "  ffmpeg: %.1f s CPU (recorder %.1f, Xvfb %.1f), %lld of %lld frames, %.1f Mb/s\n",
-            fTotal,
-            f.cpu,
-            f.serverCpu,
-            static_cast<long long>(f.frames),
-            static_cast<long long>(expected),
-            f.megabitsPerSecond);
-        std::printf("  CPU ratio %.2fx (goal <= 0.8x); kestio drops %.1f %%\n",
-                    fTotal > 0 ? kTotal / fTotal : 0.0,
-                    100.0 * static_cast<double>(std::max<std::int64_t>(0, expected - k.frames))
-                        / static_cast<double>(expected));
+                    e.threads,
+                    runs,
+                    raised ? "at nice -5" : "at the recorders' priority");
+        const auto expected = static_cast<std::int64_t>(duration * 30);
+        std::vector<double> ratios;
+        double worstDrops = 0;
+        for (int run = 1; run <= runs; ++run) {
+            kestio::test::TempDir dir;
+            const std::string loadBefore = load();
+            const Run k = kestioRun(xvfb, duration, dir / "kestio.mp4");
+            const std::string loadBetween = load();
+            const Run f =
+                ffmpegRun(xvfb, server.display(), width, height, duration, dir / "ffmpeg.mp4");
+            const double kTotal = k.cpu + k.serverCpu;
+            const double fTotal = f.cpu + f.serverCpu;
+            const double drops =
+                100.0 * static_cast<double>(std::max<std::int64_t>(0, expected - k.frames))
+                / static_cast<double>(expected);
+            worstDrops = std::max(worstDrops, drops);
+            std::printf("  run %d (%s; %s; %s after)\n",
+                        run,
+                        loadBefore.c_str(),
+                        loadBetween.c_str(),
+                        load().c_str());
+            printRun("kestio", k, expected);
+            printRun("ffmpeg", f, expected);
+            const double ratio = fTotal > 0 ? kTotal / fTotal : 0.0;
+            ratios.push_back(ratio);
+            std::printf("    CPU ratio %.2fx; kestio drops %.1f %%\n", ratio, drops);
+            printTimings(k.timings);
+            if (k.megabitsPerSecond > 0 && f.megabitsPerSecond > 0
+                && std::abs(k.megabitsPerSecond / f.megabitsPerSecond - 1) > 0.2) {
+                const Run g = ffmpegRun(xvfb,
+                                        server.display(),
+                                        width,
+                                        height,
+                                        duration,
+                                        dir / "ffmpeg-rate.mp4",
+                                        k.megabitsPerSecond / f.megabitsPerSecond);
+                const double gTotal = g.cpu + g.serverCpu;
+                std::printf("    bit rates differ: ffmpeg aimed at Kestio's rate made %.1f Mb/s "
+                            "(%lld distinct frames) with %.1f s CPU (recorder %.1f, Xvfb %.1f): "
+                            "ratio %.2fx (%s)\n",
+                            g.megabitsPerSecond,
+                            static_cast<long long>(g.distinct),
+                            gTotal,
+                            g.cpu,
+                            g.serverCpu,
+                            gTotal > 0 ? kTotal / gTotal : 0.0,
+                            load().c_str());
+            }
+            if (k.frames == 0 || f.frames == 0) {
+                failed = true;
+            }
+        }
+        std::printf("  median CPU ratio %.2fx (goal <= 0.7x); most drops in a run %.1f %% "
+                    "(goal %s)\n",
+                    percentile(ratios, 0.5),
+                    worstDrops,
+                    width > 1920 && !still ? "<= 1 %" : "none");
+        server.stop(animator);
     }
-    occludedWindow(self, duration);
+    if (sizes != "4k") {
+        occludedWindow(self, duration);
+    }
+    if (failed) {
+        std::printf("capture-engine-bench: a recording came out empty\n");
+        return 1;
+    }
     fragmentCost(std::min(duration, 20.0));
     return 0;
 }

@@ -1,9 +1,23 @@
 #include "CaptureEncoder.h"
 
+#include "KestioCapture/CaptureTimings.h"
+
 #include <algorithm>
+#include <future>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace kestio {
+
+namespace {
+
+constexpr int encoderNiceness = 5;
+// Captured pictures waiting for the converter. Each holds a buffer of the capture's pool
+// (five by default: this, the one being converted and the sink's last picture fit it).
+constexpr std::ptrdiff_t inputLimit = 3;
+
+} // namespace
 
 VideoEncoding CaptureEncoder::encoding(int width, int height)
 {
@@ -26,11 +40,42 @@ VideoEncoding CaptureEncoder::encoding(int width, int height)
     return e;
 }
 
+int CaptureEncoder::queueLimit(int width, int height)
+{
+    const std::int64_t pictureBytes =
+        std::int64_t{width + (width & 1)} * (height + (height & 1)) * 3 / 2;
+    constexpr std::int64_t budget = std::int64_t{192} << 20;
+    return static_cast<int>(
+        std::clamp<std::int64_t>(budget / std::max<std::int64_t>(pictureBytes, 1), 2, 15));
+}
+
 CaptureEncoder::CaptureEncoder(const std::filesystem::path &path, int width, int height)
-    : m_writer(std::make_unique<MovieWriter>(path, encoding(width, height), std::nullopt))
-    , m_converter([this] { convertLoop(); })
-    , m_encoder([this] { encodeLoop(); })
-{}
+    : m_queueLimit(queueLimit(width, height))
+{
+    std::promise<void> opening;
+    auto opened = opening.get_future();
+    m_encoder = std::thread([this, path, width, height, &opening] {
+        // The encoder is the stage that may fall behind and catch up from the queue; the
+        // capture and the X server are not. Its threads, and x264's made when the writer
+        // opens, inherit a lower priority so a busy machine takes time from them first.
+        setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0) + encoderNiceness);
+        try {
+            m_writer = std::make_unique<MovieWriter>(path, encoding(width, height), std::nullopt);
+        } catch (...) {
+            opening.set_exception(std::current_exception());
+            return;
+        }
+        opening.set_value();
+        encodeLoop();
+    });
+    try {
+        opened.get();
+    } catch (...) {
+        m_encoder.join();
+        throw;
+    }
+    m_converter = std::thread([this] { convertLoop(); });
+}
 
 CaptureEncoder::~CaptureEncoder()
 {
@@ -40,17 +85,27 @@ CaptureEncoder::~CaptureEncoder()
 bool CaptureEncoder::ready()
 {
     std::lock_guard lock(m_mutex);
-    return !m_failure && !m_closing && !m_input;
+    const bool full = std::ssize(m_input) >= inputLimit;
+    if (full && !m_failure && !m_closing && CaptureTimings::collecting()) {
+        const auto now = std::chrono::steady_clock::now();
+        const bool behind = std::ssize(m_converted) >= m_queueLimit;
+        CaptureTimings::dropped(
+            {behind ? CaptureTimings::Drop::Cause::EncoderBehind
+                    : CaptureTimings::Drop::Cause::ConverterBusy,
+             std::chrono::duration<double>(now - (behind ? m_encodingSince : m_convertingSince))
+                 .count()});
+    }
+    return !m_failure && !m_closing && !full;
 }
 
 bool CaptureEncoder::offer(QImage picture, std::int64_t pts)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (m_failure || m_closing || m_input) {
+        if (m_failure || m_closing || std::ssize(m_input) >= inputLimit) {
             return false;
         }
-        m_input.emplace(std::move(picture), pts);
+        m_input.emplace_back(std::move(picture), pts);
     }
     m_wake.notify_all();
     return true;
@@ -62,26 +117,44 @@ std::exception_ptr CaptureEncoder::failed()
     return m_failure;
 }
 
+std::shared_ptr<YuvPicture> CaptureEncoder::freePicture(std::unique_lock<std::mutex> &lock)
+{
+    for (;;) {
+        for (const auto &p : m_pictures) {
+            if (p.use_count() == 1) {
+                return p;
+            }
+        }
+        if (std::ssize(m_pictures) < m_queueLimit + 2) {
+            return m_pictures.emplace_back(std::make_shared<YuvPicture>());
+        }
+        if (m_abandoned) {
+            return nullptr;
+        }
+        // The encoder's buffer lets its picture go on the encoder's thread without a signal.
+        m_wake.wait_for(lock, std::chrono::milliseconds(2));
+    }
+}
+
 void CaptureEncoder::convertLoop()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [&] { return m_input || m_closing; });
-        if (m_abandoned || (!m_input && m_closing)) {
+        m_wake.wait(lock, [&] { return !m_input.empty() || m_closing; });
+        if (m_abandoned || (m_input.empty() && m_closing)) {
             break;
         }
-        auto [image, pts] = std::move(*m_input);
-        m_input.reset();
-        std::optional<YuvPicture> picture;
-        if (!m_spare.empty()) {
-            picture.emplace(std::move(m_spare.back()));
-            m_spare.pop_back();
-        } else {
-            picture.emplace();
+        auto [image, pts] = std::move(m_input.front());
+        m_input.pop_front();
+        m_convertingSince = std::chrono::steady_clock::now();
+        std::shared_ptr<YuvPicture> picture = freePicture(lock);
+        if (!picture) {
+            break;
         }
         lock.unlock();
         std::exception_ptr failure;
         try {
+            const CaptureTimings::Span span(CaptureTimings::Stage::Conversion);
             // Straight from the capture buffer into planes kept from earlier frames: no
             // copy of the frame and no fresh pages to fault in.
             picture->prepare(image.width(), image.height());
@@ -96,12 +169,13 @@ void CaptureEncoder::convertLoop()
         }
         image = QImage(); // gives the capture buffer back before the encoder is free
         lock.lock();
-        m_wake.wait(lock, [&] { return !m_converted || m_abandoned; });
+        m_wake.wait(lock, [&] { return std::ssize(m_converted) < m_queueLimit || m_abandoned; });
         if (failure && !m_failure) {
             m_failure = failure;
         }
         if (picture && !m_abandoned) {
-            m_converted.emplace(std::move(*picture), pts);
+            m_converted.emplace_back(std::move(picture), pts);
+            CaptureTimings::queued(static_cast<int>(m_converted.size()));
         }
         m_wake.notify_all();
     }
@@ -113,31 +187,35 @@ void CaptureEncoder::encodeLoop()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [&] { return m_converted || m_converterDone || m_abandoned; });
+        m_wake.wait(lock, [&] { return !m_converted.empty() || m_converterDone || m_abandoned; });
         if (m_abandoned) {
             return;
         }
-        if (!m_converted) {
+        if (m_converted.empty()) {
             break; // the converter has drained and stopped
         }
-        auto [picture, pts] = std::move(*m_converted);
-        m_converted.reset();
+        auto [picture, pts] = std::move(m_converted.front());
+        m_converted.pop_front();
+        m_encodingSince = std::chrono::steady_clock::now();
         m_wake.notify_all();
         const bool failedBefore = m_failure != nullptr;
         lock.unlock();
         std::exception_ptr failure;
         if (!failedBefore) {
             try {
-                m_writer->writeVideo(picture, pts);
+                const CaptureTimings::Span span(CaptureTimings::Stage::Encoding);
+                // x264 reads the planes in place; the picture is free again once it lets go.
+                m_writer->writeVideo(std::shared_ptr<const YuvPicture>(std::move(picture)), pts);
             } catch (...) {
                 failure = std::current_exception();
             }
         }
+        picture.reset();
         lock.lock();
         if (failure && !m_failure) {
             m_failure = failure;
         }
-        m_spare.push_back(std::move(picture));
+        m_wake.notify_all();
     }
     if (m_failure) {
         return;

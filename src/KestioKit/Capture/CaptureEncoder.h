@@ -4,8 +4,10 @@
 
 #include <QImage>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -17,10 +19,13 @@
 namespace kestio {
 
 // Converts, encodes and muxes the source movie behind the capture thread, in two stages of
-// their own: a converter thread (BGRA to 4:2:0) and an encoder
-// thread, each fed by a hand-off of depth one. A full first hand-off is "not ready": the
-// frame is dropped, never queued, so capture stays in real time. Owns the writer and both
-// threads; `ready`, `offer`, `failed`, `finish` and `abandon` are called by one thread.
+// their own: a converter thread (BGRA to 4:2:0) fed by up to three captured pictures, and an
+// encoder thread fed by a queue of converted ones. The queues let a stage fall behind for a
+// while (a slow frame, a busy machine) and catch up without losing frames; the encoder's
+// holds at most `queueLimit` pictures. A full converter queue is "not ready": the frame is
+// dropped, so capture stays in real time. The encoder thread and x264's run at a lower
+// priority than the capture. Owns the writer and both threads; `ready`, `offer`, `failed`,
+// `finish` and `abandon` are called by one thread.
 class CaptureEncoder
 {
 public:
@@ -30,6 +35,9 @@ public:
     // a key frame at least every 60 frames, zero latency, fragmented MP4 at 1/60000 s with a
     // fragment at least every second.
     static VideoEncoding encoding(int width, int height);
+    // Converted pictures that may wait for the encoder: half a second of frames, and no more
+    // than 192 MB of them (15 at 4K: 187 MB; at least 2).
+    static int queueLimit(int width, int height);
 
     CaptureEncoder(const std::filesystem::path &path, int width, int height);
     ~CaptureEncoder();
@@ -51,13 +59,19 @@ public:
 private:
     void convertLoop();
     void encodeLoop();
+    std::shared_ptr<YuvPicture> freePicture(std::unique_lock<std::mutex> &lock);
 
     std::unique_ptr<MovieWriter> m_writer;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::optional<std::pair<QImage, std::int64_t>> m_input;
-    std::optional<std::pair<YuvPicture, std::int64_t>> m_converted;
-    std::vector<YuvPicture> m_spare; // planes the encoder is done with, for the converter
+    std::deque<std::pair<QImage, std::int64_t>> m_input;
+    std::deque<std::pair<std::shared_ptr<YuvPicture>, std::int64_t>> m_converted;
+    // Every picture made, reused once nothing else holds it: at most the queue, the one
+    // being converted and the one being encoded.
+    std::vector<std::shared_ptr<YuvPicture>> m_pictures;
+    int m_queueLimit = 2;
+    std::chrono::steady_clock::time_point m_convertingSince;
+    std::chrono::steady_clock::time_point m_encodingSince;
     bool m_closing = false;
     bool m_converterDone = false;
     bool m_abandoned = false;

@@ -8,6 +8,7 @@
 #include <KestioApplication/OffMainThread.h>
 #include <KestioApplication/SerialQueue.h>
 #include <KestioCapture/CaptureLayers.h>
+#include <KestioCapture/CaptureTimings.h>
 #include <KestioCapture/x11/WindowModel.h>
 #include <KestioFiles/FileIdentity.h>
 #include <KestioFiles/FileOperations.h>
@@ -165,6 +166,7 @@ struct CaptureSink::State : std::enable_shared_from_this<CaptureSink::State>
         QImage picture = primaryImage;
         if (!alone) {
             picture = freeCanvas();
+            const CaptureTimings::Span span(CaptureTimings::Stage::Composition);
             CaptureLayers::compose(picture,
                                    primaryImage,
                                    targetImage.isNull() ? nullptr : &targetImage,

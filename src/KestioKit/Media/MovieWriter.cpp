@@ -501,6 +501,11 @@ void MovieWriter::writeVideo(const YuvPicture &picture)
 
 void MovieWriter::writeVideo(std::shared_ptr<const YuvPicture> picture)
 {
+    writeVideo(std::move(picture), m_impl->videoFrames);
+}
+
+void MovieWriter::writeVideo(std::shared_ptr<const YuvPicture> picture, std::int64_t pts)
+{
     Impl &d = *m_impl;
     AVCodecContext *v = d.video.get();
     if (!picture) {
@@ -533,7 +538,7 @@ void MovieWriter::writeVideo(std::shared_ptr<const YuvPicture> picture)
         borrowed->data[p] = planes[p];
         borrowed->linesize[p] = p == 0 ? v->width : v->width / 2;
     }
-    d.sendVideo(borrowed.get(), d.videoFrames);
+    d.sendVideo(borrowed.get(), pts);
 }
 
 void MovieWriter::writeVideo(const YuvPicture &picture, std::int64_t pts)

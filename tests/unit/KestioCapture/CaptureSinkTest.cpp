@@ -115,6 +115,24 @@ TEST_F(CaptureSinkTest, EqualOrBackwardTimesAreWrittenOneUnitApart)
     EXPECT_EQ(ended, 0);
 }
 
+// Frames arriving faster than they convert wait for the converter instead of being lost,
+// up to three at a time.
+TEST_F(CaptureSinkTest, ABurstOfThreeFramesIsWrittenWhole)
+{
+    auto sink = make();
+    sink->setPrimaryStream(&primary);
+    const double t0 = x11::uptimeSeconds();
+    feed(*sink, &primary, t0);
+    test::wait(sink->waitForFirstFrame());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int k = 1; k <= 3; ++k) {
+        feed(*sink, &primary, t0 + k / 30.0, k % 2 ? Qt::blue : Qt::green);
+    }
+    sink->seal();
+    test::wait(sink->finish(t0 + 4 / 30.0));
+    EXPECT_EQ(packetTimes(url), (std::vector<std::int64_t>{0, 2000, 4000, 6000}));
+}
+
 struct TailCase
 {
     const char *name;

@@ -5,6 +5,7 @@
 #include <KestioApplication/CaptureFailure.h>
 #include <KestioApplication/OffMainThread.h>
 #include <KestioApplication/SerialQueue.h>
+#include <KestioCapture/CaptureTimings.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -50,6 +51,9 @@ struct CaptureStream::Engine
     // slot would lose every frame that lands just after it.
     bool slotTaken = false;
     bool moving = false;
+    // For the timings: the slot kept looking, and why its last look found no frame.
+    bool looking = false;
+    CaptureTimings::Drop::Cause miss = CaptureTimings::Drop::Cause::NothingNew;
 
     static constexpr auto recheck = std::chrono::milliseconds(4);
 
@@ -60,14 +64,24 @@ struct CaptureStream::Engine
             return;
         }
         const auto now = std::chrono::steady_clock::now();
+        const auto late = now - e->next;
         e->next += e->interval;
         if (e->next < now) {
             e->next = now; // a late tick does not make up for lost ones
+            for (auto lost = late / e->interval; lost > 0; --lost) {
+                CaptureTimings::dropped({CaptureTimings::Drop::Cause::LateTick,
+                                         std::chrono::duration<double>(late).count()});
+            }
+        }
+        if (e->looking && !e->slotTaken) {
+            CaptureTimings::dropped({e->miss, 0});
         }
         e->queue->postDelayed(e->next - now, [weak] { tick(weak); });
         e->slotTaken = false;
         const bool wasMoving = e->moving;
         e->moving = false;
+        e->looking = wasMoving;
+        e->miss = CaptureTimings::Drop::Cause::NothingNew;
         e->look(weak, wasMoving);
     }
 
@@ -102,6 +116,9 @@ struct CaptureStream::Engine
         }
         auto grab = compositor->grab();
         if (!grab) {
+            if (compositor->starved()) {
+                miss = CaptureTimings::Drop::Cause::NoBuffer;
+            }
             if (keepLooking) {
                 retry(); // every buffer still held: one is likely back within the slot
             }

@@ -3,6 +3,7 @@
 #include "x11/XConnection.h"
 
 #include <KestioApplication/CaptureFailure.h>
+#include <KestioCapture/CaptureTimings.h>
 #include <KestioCapture/x11/WindowModel.h>
 
 #include <xcb/composite.h>
@@ -10,9 +11,11 @@
 #include <xcb/render.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -32,13 +35,52 @@ namespace {
     throw CaptureFailure(CaptureFailureCase::SourceUnavailable);
 }
 
+// Rows [first, last) of the picture.
+using RowSpan = std::pair<int, int>;
+
 struct ShmBuffer
 {
     int id = -1;
     std::uint8_t *address = nullptr;
     xcb_shm_seg_t segment = 0;
     std::atomic<bool> busy{false};
+    // Where the buffer's picture is older than the screen, when it holds the display's
+    // picture; otherwise it is refilled whole. Used by the compositor's thread only.
+    bool whole = true;
+    std::vector<RowSpan> stale;
 };
+
+// Adds `span` to the sorted, disjoint `spans`, joining spans closer than a few rows and
+// all of them into one past a handful: each span costs a request.
+void addSpan(std::vector<RowSpan> &spans, RowSpan span)
+{
+    constexpr int join = 16;
+    constexpr std::size_t most = 8;
+    std::vector<RowSpan> out;
+    out.reserve(spans.size() + 1);
+    bool placed = false;
+    for (const RowSpan &s : spans) {
+        if (!placed && span.first < s.first) {
+            out.push_back(span);
+            placed = true;
+        }
+        out.push_back(s);
+    }
+    if (!placed) {
+        out.push_back(span);
+    }
+    spans.clear();
+    for (const RowSpan &s : out) {
+        if (!spans.empty() && s.first <= spans.back().second + join) {
+            spans.back().second = std::max(spans.back().second, s.second);
+        } else {
+            spans.push_back(s);
+        }
+    }
+    if (spans.size() > most) {
+        spans = {{spans.front().first, spans.back().second}};
+    }
+}
 
 // Outlives the compositor while images still point into its buffers.
 struct Pool
@@ -118,6 +160,8 @@ struct WindowCompositor::Impl
     xcb_pixmap_t canvas = XCB_NONE;
     xcb_render_picture_t canvasPicture = XCB_NONE;
     xcb_damage_damage_t rootDamage = XCB_NONE;
+    // What changed on the root since the last grab, for the display's fast path.
+    xcb_xfixes_region_t rootChanges = XCB_NONE;
     bool redirected = false;
     xcb_atom_t rootPixmapAtom = XCB_NONE;
     std::shared_ptr<Pool> pool = std::make_shared<Pool>();
@@ -131,6 +175,7 @@ struct WindowCompositor::Impl
     std::set<xcb_window_t> drawn;
     bool topologyDirty = true;
     bool changed = true;
+    bool starved = false;
 
     ~Impl()
     {
@@ -184,8 +229,9 @@ struct WindowCompositor::Impl
         const auto *composite = xcb_get_extension_data(c, &xcb_composite_id);
         const auto *render = xcb_get_extension_data(c, &xcb_render_id);
         const auto *shm = xcb_get_extension_data(c, &xcb_shm_id);
+        const auto *xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
         if (!damage || !damage->present || !composite || !composite->present || !render
-            || !render->present || !shm || !shm->present) {
+            || !render->present || !shm || !shm->present || !xfixes || !xfixes->present) {
             unavailable();
         }
         damageEvent = damage->first_event;
@@ -195,7 +241,10 @@ struct WindowCompositor::Impl
             xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
         Reply<xcb_render_query_version_reply_t> rv(
             xcb_render_query_version_reply(c, xcb_render_query_version(c, 0, 11), nullptr));
-        if (!cv || (cv->major_version == 0 && cv->minor_version < 2) || !dv || !rv) {
+        Reply<xcb_xfixes_query_version_reply_t> fv(
+            xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 2, 0), nullptr));
+        if (!cv || (cv->major_version == 0 && cv->minor_version < 2) || !dv || !rv || !fv
+            || fv->major_version < 2) {
             unavailable();
         }
         readFormats();
@@ -205,6 +254,8 @@ struct WindowCompositor::Impl
         xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
         rootDamage = xcb_generate_id(c);
         xcb_damage_create(c, rootDamage, root, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+        rootChanges = xcb_generate_id(c);
+        xcb_xfixes_create_region(c, rootChanges, 0, nullptr);
         const char name[] = "_XROOTPMAP_ID";
         Reply<xcb_intern_atom_reply_t> atom(
             xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr));
@@ -288,17 +339,21 @@ struct WindowCompositor::Impl
         }
     }
 
+    bool displayKind() const
+    {
+        return filter.kind == ContentFilter::Kind::DisplayExcludingApplications;
+    }
+
     bool poll()
     {
         while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
             const std::uint8_t type = e->response_type & 0x7f;
             if (type == damageEvent + XCB_DAMAGE_NOTIFY) {
                 const auto *d = reinterpret_cast<xcb_damage_notify_event_t *>(e);
-                xcb_damage_subtract(c, d->damage, XCB_NONE, XCB_NONE);
-                if (d->damage == rootDamage) {
-                    changed =
-                        changed || filter.kind == ContentFilter::Kind::DisplayExcludingApplications;
+                if (d->damage == rootDamage && displayKind()) {
+                    changed = true; // the next grab takes the damage, and learns where
                 } else {
+                    xcb_damage_subtract(c, d->damage, XCB_NONE, XCB_NONE);
                     for (const auto &[w, t] : tops) {
                         if (t.damage == d->damage && drawn.contains(w)) {
                             changed = true;
@@ -363,7 +418,7 @@ struct WindowCompositor::Impl
             t.visual = a->visual;
             t.viewable = viewable;
             t.inputOnly = a->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
-            if (!t.damage && !t.inputOnly) {
+            if (!t.damage && !t.inputOnly && redirected) {
                 t.damage = xcb_generate_id(c);
                 xcb_damage_create(c, t.damage, stacking[i], XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
             }
@@ -720,74 +775,192 @@ struct WindowCompositor::Impl
         return nullptr;
     }
 
+    // Where a grab reads from: the root, a window's own pixmap or the canvas.
+    struct Source
+    {
+        xcb_drawable_t drawable = XCB_NONE;
+        int x = 0, y = 0;
+        std::vector<RowSpan> rows; // of the picture; all of it when empty
+    };
+
+    // The display's picture straight from the root: only the rows of `buffer` that changed
+    // since it was last filled. What the root's damage says changed since the last grab is
+    // stale in every buffer; the one filled now is current again.
+    Source rootSource(ShmBuffer &buffer)
+    {
+        const Rect &frame = filter.displayFrame;
+        xcb_damage_subtract(c, rootDamage, XCB_NONE, rootChanges);
+        Reply<xcb_xfixes_fetch_region_reply_t> changes(
+            xcb_xfixes_fetch_region_reply(c, xcb_xfixes_fetch_region(c, rootChanges), nullptr));
+        if (!changes) {
+            for (auto &b : pool->buffers) {
+                b->whole = true; // where it changed is unknown
+            }
+        } else {
+            const auto *r = xcb_xfixes_fetch_region_rectangles(changes.get());
+            const int count = xcb_xfixes_fetch_region_rectangles_length(changes.get());
+            for (int i = 0; i < count; ++i) {
+                const int first = std::max(0, r[i].y - static_cast<int>(frame.minY()));
+                const int last =
+                    std::min(height, r[i].y + r[i].height - static_cast<int>(frame.minY()));
+                const bool across = r[i].x < frame.maxX() && r[i].x + r[i].width > frame.minX();
+                if (first < last && across) {
+                    for (auto &b : pool->buffers) {
+                        if (!b->whole) {
+                            addSpan(b->stale, {first, last});
+                        }
+                    }
+                }
+            }
+        }
+        Source from{root, static_cast<int>(frame.minX()), static_cast<int>(frame.minY()), {}};
+        if (!buffer.whole) {
+            from.rows = std::move(buffer.stale);
+            if (from.rows.empty()) {
+                from.rows.emplace_back(0, 0); // nothing changed here: nothing to copy
+            }
+        }
+        buffer.stale.clear();
+        buffer.whole = false;
+        return from;
+    }
+
+    // A single window drawn as it is, at the canvas's size: its own pixmap is the picture.
+    std::optional<Source> windowSource(const std::vector<Draw> &draws)
+    {
+        if (draws.size() != 1 || draws[0].scale != 1 || draws[0].destinationX != 0
+            || draws[0].destinationY != 0 || draws[0].sourceWidth != width
+            || draws[0].sourceHeight != height) {
+            return std::nullopt;
+        }
+        const Draw &d = draws[0];
+        TopLevel &t = tops.at(d.top);
+        const bool inside = d.sourceX >= 0 && d.sourceY >= 0
+                            && d.sourceX + width <= t.width + 2.0 * t.border
+                            && d.sourceY + height <= t.height + 2.0 * t.border;
+        if (!inside || std::floor(d.sourceX) != d.sourceX || std::floor(d.sourceY) != d.sourceY
+            || !name(d.top, t)) {
+            return std::nullopt;
+        }
+        return Source{t.pixmap, static_cast<int>(d.sourceX), static_cast<int>(d.sourceY), {}};
+    }
+
     std::optional<Grab> take()
     {
         if (topologyDirty) {
             refreshTopology();
         }
         ShmBuffer *buffer = freeBuffer();
+        starved = buffer == nullptr;
         if (!buffer) {
             return std::nullopt; // the consumer still holds every buffer
         }
         auto lease = std::make_unique<Lease>(Lease{pool, buffer});
         Grab grab;
-        const bool rootOnly = fastPath();
-        xcb_drawable_t source = canvas;
-        std::int16_t sx = 0, sy = 0;
-        std::uint8_t depthWanted = 32;
-        if (rootOnly) {
-            source = root;
-            sx = static_cast<std::int16_t>(filter.displayFrame.minX());
-            sy = static_cast<std::int16_t>(filter.displayFrame.minY());
-            depthWanted = 24;
+        Source from;
+        if (fastPath()) {
+            from = rootSource(*buffer);
             drawn.clear();
         } else {
+            // What the canvas or a pixmap held is not followed: buffers fill whole again.
+            for (auto &b : pool->buffers) {
+                b->whole = true;
+            }
+            if (displayKind()) {
+                xcb_damage_subtract(c, rootDamage, XCB_NONE, XCB_NONE);
+            }
             if (!redirected) {
-                // Only composing needs the windows' own pixmaps. Redirecting costs the
-                // server a copy of everything drawn, so a display recording that never
-                // composes never asks for it.
+                // Only composing needs the windows' own pixmaps and their damage.
+                // Redirecting costs the server a copy of everything drawn, so a display
+                // recording that never composes never asks for it.
                 xcb_composite_redirect_subwindows(c, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
                 redirected = true;
+                refreshTopology();
             }
             const auto draws = plan(grab.capturedWindow);
             if (!draws) {
                 buffer->busy.store(false);
                 return std::nullopt;
             }
-            background();
             drawn.clear();
             for (const Draw &d : *draws) {
                 drawn.insert(d.top);
-                composite(d);
+            }
+            if (auto window = windowSource(*draws)) {
+                from = *window;
+            } else {
+                const bool timed = CaptureTimings::collecting();
+                const auto start = std::chrono::steady_clock::now();
+                background();
+                for (const Draw &d : *draws) {
+                    composite(d);
+                }
+                if (timed) {
+                    xcb_aux_sync(); // the server composes before it copies; timed apart
+                    CaptureTimings::record(
+                        CaptureTimings::Stage::Composition,
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                            .count());
+                }
+                from = Source{canvas, 0, 0, {}};
             }
         }
         changed = false;
         grab.displayTime = uptimeSeconds();
-        Reply<xcb_shm_get_image_reply_t> image(
-            xcb_shm_get_image_reply(c,
-                                    xcb_shm_get_image(c,
-                                                      source,
-                                                      sx,
-                                                      sy,
-                                                      static_cast<std::uint16_t>(width),
-                                                      static_cast<std::uint16_t>(height),
-                                                      ~0u,
-                                                      XCB_IMAGE_FORMAT_Z_PIXMAP,
-                                                      buffer->segment,
-                                                      0),
-                                    nullptr));
-        if (!image || (depthWanted == 32 && image->depth != 32)) {
+        const std::optional<std::uint8_t> depth = read(from, *buffer);
+        if (!depth || (from.drawable == canvas && *depth != 32)) {
+            buffer->whole = true;
             buffer->busy.store(false);
             return std::nullopt;
         }
+        // The root, and a window without alpha, leave the pad byte as the server has it.
+        const bool alpha = from.drawable != root && *depth == 32;
         grab.image = QImage(buffer->address,
                             width,
                             height,
                             width * 4,
-                            rootOnly ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied,
+                            alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32,
                             giveBack,
                             lease.release());
         return grab;
+    }
+
+    // The source's rows into the buffer with one SHM request a span; the depth read (0 when
+    // there was nothing to copy).
+    std::optional<std::uint8_t> read(const Source &from, const ShmBuffer &buffer)
+    {
+        const CaptureTimings::Span span(CaptureTimings::Stage::Grab);
+        const std::vector<RowSpan> rows =
+            from.rows.empty() ? std::vector<RowSpan>{{0, height}} : from.rows;
+        std::vector<xcb_shm_get_image_cookie_t> cookies;
+        for (const auto &[first, last] : rows) {
+            if (first < last) {
+                cookies.push_back(xcb_shm_get_image(c,
+                                                    from.drawable,
+                                                    static_cast<std::int16_t>(from.x),
+                                                    static_cast<std::int16_t>(from.y + first),
+                                                    static_cast<std::uint16_t>(width),
+                                                    static_cast<std::uint16_t>(last - first),
+                                                    ~0u,
+                                                    XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                                    buffer.segment,
+                                                    static_cast<std::uint32_t>(first) * width * 4));
+            }
+        }
+        if (cookies.empty()) {
+            return std::uint8_t{0};
+        }
+        std::optional<std::uint8_t> depth;
+        bool failed = false;
+        for (const auto &cookie : cookies) {
+            Reply<xcb_shm_get_image_reply_t> image(xcb_shm_get_image_reply(c, cookie, nullptr));
+            if (!image) {
+                failed = true;
+            } else {
+                depth = image->depth;
+            }
+        }
+        return failed ? std::nullopt : depth;
     }
 };
 
@@ -810,6 +983,11 @@ bool WindowCompositor::pollChanges()
 std::optional<Grab> WindowCompositor::grab()
 {
     return m_impl->take();
+}
+
+bool WindowCompositor::starved() const
+{
+    return m_impl->starved;
 }
 
 bool WindowCompositor::broken() const

@@ -43,6 +43,8 @@ public:
     bool pollChanges();
     // A picture now; none when no buffer of the pool is free or nothing can be drawn yet.
     std::optional<Grab> grab();
+    // The last grab found every buffer of the pool held.
+    bool starved() const;
     // The connection broke (the server went away).
     bool broken() const;
 

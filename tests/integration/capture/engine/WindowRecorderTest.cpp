@@ -88,6 +88,17 @@ bool near(QRgb a, QRgb b, int tolerance = 24)
            && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
+XServer::WindowSpec windowSpec(int x, int y, int width, int height, std::string title)
+{
+    XServer::WindowSpec spec;
+    spec.x = x;
+    spec.y = y;
+    spec.width = width;
+    spec.height = height;
+    spec.title = std::move(title);
+    return spec;
+}
+
 class WindowRecorderTest : public ::testing::TestWithParam<bool>
 {
 protected:
@@ -135,6 +146,17 @@ protected:
         return ScreenCaptureSources::resolve(catalog, s);
     }
 
+    CaptureSelection displaySelection()
+    {
+        const SourceCatalog catalog = SourceCatalog::loadNow();
+        RecordingSelection s;
+        const auto display =
+            ScreenCaptureSources::recordingCatalog(catalog).displays.at(0).displayID;
+        s.primary = RecordingPrimary::display(display);
+        s.displayID = display;
+        return ScreenCaptureSources::resolve(catalog, s);
+    }
+
     std::optional<XServer> server;
     test::TempDir dir;
 };
@@ -142,13 +164,7 @@ protected:
 TEST_P(WindowRecorderTest, RecordsACoveredWindowWithItsOwnPixelsInRealTime)
 {
     const auto terminal = busyTerminal(100, 100);
-    XServer::WindowSpec cover;
-    cover.x = 150;
-    cover.y = 150;
-    cover.width = 200;
-    cover.height = 120;
-    cover.title = "Cover";
-    const auto covering = server->openWindow(cover);
+    const auto covering = server->openWindow(windowSpec(150, 150, 200, 120, "Cover"));
     server->raise(covering.id);
     const CaptureSelection selection = windowSelection(terminal);
     ASSERT_TRUE(selection.independentWindow);
@@ -375,21 +391,10 @@ TEST_P(WindowRecorderTest, AFramedWindowIsPicturedToItsLastColumnAndRow)
 
 TEST_P(WindowRecorderTest, ADisplayShowsEverythingButTheStudiosOwnWindows)
 {
-    XServer::WindowSpec spec;
-    spec.x = 100;
-    spec.y = 100;
-    spec.width = 400;
-    spec.height = 300;
-    spec.title = "Behind";
-    server->openWindow(spec);
+    server->openWindow(windowSpec(100, 100, 400, 300, "Behind"));
     const std::uint32_t own = server->openOwnWindow(150, 150, 200, 150, "Studio");
     server->raise(own);
-    const SourceCatalog catalog = SourceCatalog::loadNow();
-    RecordingSelection s;
-    const auto display = ScreenCaptureSources::recordingCatalog(catalog).displays.at(0).displayID;
-    s.primary = RecordingPrimary::display(display);
-    s.displayID = display;
-    const CaptureSelection selection = ScreenCaptureSources::resolve(catalog, s);
+    const CaptureSelection selection = displaySelection();
     const QImage image = test::wait(WindowRecorder::preview(selection));
     ASSERT_EQ(image.width(), 1280);
     ASSERT_EQ(image.height(), 720);
@@ -400,6 +405,35 @@ TEST_P(WindowRecorderTest, ADisplayShowsEverythingButTheStudiosOwnWindows)
     pause(0.3);
     const QImage fast = test::wait(WindowRecorder::preview(selection));
     EXPECT_TRUE(near(fast.pixel(250, 250), qRgb(0x33, 0x66, 0xaa), 2));
+}
+
+// The display is copied only where it changed since each buffer was last filled: a window
+// that comes and goes far from what keeps changing must show, and leave no trace.
+TEST_P(WindowRecorderTest, ADisplayRecordingShowsAWindowComingAndGoingBesideSteadyChanges)
+{
+    busyTerminal(0, 0);
+    const auto url = dir / "display.mp4";
+    WindowRecorder recorder;
+    test::wait(recorder.start(displaySelection(), url, {}));
+    pause(1.0);
+    const auto shown = server->openWindow(windowSpec(800, 450, 300, 200, "Late"));
+    pause(1.0);
+    server->run({"xdotool", "windowunmap", "--sync", std::to_string(shown.id)});
+    pause(1.0);
+    const DemoTake take = test::wait(recorder.stop());
+    expectSourceMovie(url);
+    const QImage before = frameAt(url, 0.5, dir / "before.png");
+    const QImage during = frameAt(url, 1.7, dir / "during.png");
+    const QImage after = frameAt(url, take.duration - 0.2, dir / "after.png");
+    ASSERT_FALSE(before.isNull() || during.isNull() || after.isNull());
+    // Inside the client, below the title bar.
+    for (const QPoint p : {QPoint(820, 500), QPoint(950, 560), QPoint(1080, 640)}) {
+        SCOPED_TRACE(testing::Message() << p.x() << "," << p.y());
+        EXPECT_TRUE(near(during.pixel(p), qRgb(0x33, 0x66, 0xaa), 8))
+            << std::hex << during.pixel(p);
+        EXPECT_TRUE(near(after.pixel(p), before.pixel(p), 8))
+            << std::hex << after.pixel(p) << " " << before.pixel(p);
+    }
 }
 
 TEST_P(WindowRecorderTest, AnAdditionalApplicationIsLaidInItsOnScreenOrder)

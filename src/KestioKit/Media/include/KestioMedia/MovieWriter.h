@@ -87,6 +87,7 @@ public:
     // The encoder reads the planes where they are, without a copy, and lets the picture go
     // once it is done with them.
     void writeVideo(std::shared_ptr<const YuvPicture> picture);
+    void writeVideo(std::shared_ptr<const YuvPicture> picture, std::int64_t pts);
 
     // Appends interleaved samples to the audio track. Write audio alongside the video
     // (about one frame's worth per frame) so the muxer need not hold packets back.
