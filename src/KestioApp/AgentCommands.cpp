@@ -267,6 +267,9 @@ ControlReply AgentCommands::sessionReply(const RecordingSessionStatus &status)
     if (status.duration) {
         json["duration"] = *status.duration;
     }
+    if (status.cause) {
+        json["cause"] = *status.cause;
+    }
     return ControlReply::successObject(json);
 }
 

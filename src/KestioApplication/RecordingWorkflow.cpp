@@ -259,6 +259,9 @@ QCoro::Task<EditProject> RecordingWorkflow::runStop(std::shared_ptr<Session> ses
         if (!isCurrent(session)) {
             throw CancellationError();
         }
+        if (session->external && !take.interruptionCause.empty()) {
+            m_causes.insert_or_assign(session->id, take.interruptionCause);
+        }
         project.emplace(co_await m_workspace->commit(draft,
                                                      std::move(take),
                                                      EditDecisions::initial(session->showKeys)));
@@ -368,7 +371,7 @@ QCoro::Task<RecordingSessionStatus> RecordingWorkflow::startSession(RecordingID 
     }
     if (const std::optional<SavedRecordingSession> saved = m_workspace->savedSession(id)) {
         if (saved->selection == selection) {
-            co_return savedStatus(id, *saved);
+            co_return withCause(savedStatus(id, *saved));
         }
         throw sessionError(RecordingSessionErrorCase::Conflict);
     }
@@ -401,7 +404,16 @@ RecordingSessionStatus RecordingWorkflow::sessionStatus(const RecordingID &id)
     if (!saved) {
         throw sessionError(RecordingSessionErrorCase::UnknownSession);
     }
-    return savedStatus(id, *saved);
+    return withCause(savedStatus(id, *saved));
+}
+
+RecordingSessionStatus RecordingWorkflow::withCause(RecordingSessionStatus status) const
+{
+    if (const auto found = m_causes.find(status.id);
+        found != m_causes.end() && status.state == RecordingSessionState::Interrupted) {
+        status.cause = found->second;
+    }
+    return status;
 }
 
 QCoro::Task<RecordingSessionStatus> RecordingWorkflow::stopSession(RecordingID id)

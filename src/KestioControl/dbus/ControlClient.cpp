@@ -284,7 +284,14 @@ ControlReply ControlClient::execute(const ControlRequest &request) const
     // executable, then talk to its unique name only, so a new owner of the well-known
     // name cannot take the request.
     const std::optional<pid_t> pid = connection.processOf(answer->sender);
-    if (!pid || runs(*pid, expectedExecutable) != Runs::Expected) {
+    const Runs answered = pid ? runs(*pid, expectedExecutable) : Runs::Gone;
+    if (answered == Runs::Gone) {
+        // Ended between its answer and this look: nothing was sent, so trying again is safe.
+        throw ControlFailure("host_unavailable",
+                             "The Kestio process could not be reached.",
+                             "Kestio quit before the request was sent. Run the command again.");
+    }
+    if (answered != Runs::Expected) {
         throw mismatchedStudio();
     }
     if (request.command == handshake.command) {

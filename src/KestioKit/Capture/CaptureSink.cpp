@@ -37,6 +37,17 @@ std::exception_ptr failureOf(CaptureFailureCase kind)
     return std::make_exception_ptr(CaptureFailure(kind));
 }
 
+std::string causeOf(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        return e.what();
+    } catch (...) {
+        return {};
+    }
+}
+
 } // namespace
 
 // Everything the queue touches; jobs and timers hold it, so it may end on the queue.
@@ -69,6 +80,7 @@ struct CaptureSink::State : std::enable_shared_from_this<CaptureSink::State>
     bool sealed = false;
     std::exception_ptr failure;
     bool wasInterrupted = false;
+    std::string interruptionCause; // the writer's failure, when it ended the take
     std::function<void(std::exception_ptr)> waitingForFrame;
     bool cancelled = false;
 
@@ -111,9 +123,11 @@ struct CaptureSink::State : std::enable_shared_from_this<CaptureSink::State>
     // fragment: the recording ends as interrupted. Before any frame it is an encoding failure.
     bool writerFailed()
     {
-        if (!encoder->failed()) {
+        const std::exception_ptr writing = encoder->failed();
+        if (!writing) {
             return false;
         }
+        interruptionCause = causeOf(writing);
         wasInterrupted = true;
         requestEnd(!lastPicture.isNull() ? nullptr : failureOf(CaptureFailureCase::Encoding));
         return true;
@@ -530,6 +544,12 @@ QCoro::Task<DemoTake> CaptureSink::finish(double endUptime)
     // What was written before a write failure stays: the take is then interrupted.
     const bool interrupted =
         result.second || m_queue->run([state] { return state->wasInterrupted; });
+    std::string cause = m_queue->run([state] { return state->interruptionCause; });
+    if (cause.empty() && result.second) {
+        if (const std::exception_ptr writing = state->encoder->failed()) {
+            cause = causeOf(writing);
+        }
+    }
     // The samples requested up to the last frame; waited for off the main thread.
     std::vector<BrowserViewportSample> viewports;
     bool onDisplay = false;
@@ -538,13 +558,9 @@ QCoro::Task<DemoTake> CaptureSink::finish(double endUptime)
         viewports = co_await sampled;
         onDisplay = browser->onDisplay();
     }
-    co_return DemoTake(state->url,
-                       result.first,
-                       {},
-                       interrupted,
-                       {},
-                       std::move(viewports),
-                       onDisplay);
+    DemoTake take(state->url, result.first, {}, interrupted, {}, std::move(viewports), onDisplay);
+    take.interruptionCause = cause;
+    co_return take;
 }
 
 } // namespace kestio

@@ -58,6 +58,8 @@ TEST_F(RecordingOnAFullDisk, EndsInterruptedAndIsSaved)
     const DemoTake take = wait(sink->finish(x11::uptimeSeconds()));
     EXPECT_TRUE(take.wasInterrupted);
     EXPECT_GT(take.duration, 0.5);
+    EXPECT_NE(take.interruptionCause.find("No space left on device"), std::string::npos)
+        << take.interruptionCause;
 
     const EditProject project = wait(store().commit(draft, take, EditDecisions::standard()));
     const auto list = wait(store().recordings());

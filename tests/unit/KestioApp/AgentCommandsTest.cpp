@@ -88,6 +88,15 @@ TEST_F(AgentCommandsFixture, SessionRepliesCarryOnlyTheFieldsTheStatusHas)
         EXPECT_EQ(reply("record.start", {{"session", kLowerId}, {"source", kDisplayToken}}),
                   envelope(c.result));
     }
+    // A take that a full disk ended says so.
+    studio.state = RecordingSessionState::Interrupted;
+    studio.duration = 3.25;
+    studio.wasInterrupted = true;
+    studio.cause = "cannot write the movie: No space left on device";
+    EXPECT_EQ(reply("record.status", {{"id", kId}}),
+              envelope(id
+                       + R"("state":"interrupted","wasInterrupted":true,"duration":3.25,)"
+                         R"("cause":"cannot write the movie: No space left on device"})"));
 }
 
 TEST_F(AgentCommandsFixture, RecordStartHandsTheTokensSelectionToTheController)

@@ -68,13 +68,16 @@ public:
     std::optional<double> sourceSeconds;
     std::optional<double> duration;
     bool wasInterrupted = false;
+    std::optional<std::string> cause;
     std::exception_ptr failure;
     std::vector<Call> calls;
 
 private:
     RecordingSessionStatus statusFor(const RecordingID &id) const
     {
-        return RecordingSessionStatus(id, state, sourceSeconds, duration, wasInterrupted);
+        RecordingSessionStatus status(id, state, sourceSeconds, duration, wasInterrupted);
+        status.cause = cause;
+        return status;
     }
     void rethrowIfSet() const
     {

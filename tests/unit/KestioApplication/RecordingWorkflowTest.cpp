@@ -101,6 +101,9 @@ std::string describe(const std::optional<RecordingSessionStatus> &status)
     if (status->wasInterrupted) {
         text += " interrupted";
     }
+    if (status->cause) {
+        text += " (" + *status->cause + ")";
+    }
     return text;
 }
 
@@ -211,6 +214,18 @@ TEST_F(RecordingWorkflowTest, StudioRecordingRunsToACommittedProject)
     auto again = launch(workflow->stop());
     settle();
     EXPECT_EQ(failureText(again->error), kUnavailable);
+}
+
+// A take whose writing stopped by itself (the disk filled) tells its agent why, from the
+// stop on, in every later status of this process.
+TEST_F(RecordingWorkflowTest, AnInterruptedAgentTakeCarriesItsCause)
+{
+    EXPECT_EQ(startAgent(agentID, windowA), "ready");
+    recorder().cause = "No space left on device";
+    recorder().endByItself();
+    settle();
+    EXPECT_EQ(stopAgent(agentID), "interrupted duration 3 interrupted (No space left on device)");
+    EXPECT_EQ(statusOf(agentID), "interrupted duration 3 interrupted (No space left on device)");
 }
 
 TEST_F(RecordingWorkflowTest, StudioAndAgentRefuseEachOther)

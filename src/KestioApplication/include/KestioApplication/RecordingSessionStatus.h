@@ -4,6 +4,7 @@
 #include <KestioApplication/RecordingSelection.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kestio {
@@ -44,6 +45,8 @@ struct RecordingSessionStatus
     std::optional<double> sourceSeconds;
     std::optional<double> duration;
     bool wasInterrupted = false;
+    // With Interrupted, when this process knows why writing stopped (a full disk).
+    std::optional<std::string> cause;
 };
 
 // What the library remembers of a committed agent session. No equality.

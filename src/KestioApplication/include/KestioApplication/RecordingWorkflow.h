@@ -69,6 +69,9 @@ public:
 private:
     struct Session;
 
+    // The status with the cause this process knows for an interrupted take.
+    RecordingSessionStatus withCause(RecordingSessionStatus status) const;
+
     RecordingWorkflow(std::shared_ptr<RecordingSources> sources,
                       std::shared_ptr<RecordingWorkspace> workspace);
 
@@ -90,6 +93,8 @@ private:
     std::shared_ptr<Session> m_current;
     // Agent sessions that ended without a saved recording; only ever added to.
     std::unordered_map<RecordingID, RecordingSelection> m_failed;
+    // Why this process's agent takes stopped writing by themselves.
+    std::unordered_map<RecordingID, std::string> m_causes;
     StopRequestedCallback m_onStopRequested;
     ExternalSessionCallback m_onExternalSessionChanged;
 };

@@ -47,6 +47,9 @@ struct DemoTake
     bool wasInterrupted = false;
     std::vector<BrowserViewportSample> browserViewports;
     bool browserOnDisplay = false;
+    // Why writing stopped by itself, as the system said (a full disk); empty otherwise.
+    // Told to the agent that made the take, never stored.
+    std::string interruptionCause;
 
     DemoTake() = default;
     // Note the order: wasInterrupted comes before interactions.

@@ -49,6 +49,7 @@ public:
         take.url = startedTo;
         take.duration = duration;
         take.wasInterrupted = interrupted;
+        take.interruptionCause = cause;
         co_return take;
     }
 
@@ -66,6 +67,7 @@ public:
     std::optional<double> seconds;
     double duration = 3;
     bool interrupted = false;
+    std::string cause;
     std::filesystem::path startedTo;
     int stopCalls = 0;
 
