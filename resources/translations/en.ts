@@ -135,5 +135,17 @@
         <source>未能存储该文件。</source>
         <translation>The file couldn’t be saved.</translation>
     </message>
+    <message>
+        <source>跟随系统</source>
+        <translation>Follow System</translation>
+    </message>
+    <message>
+        <source>浅色</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>深色</source>
+        <translation>Dark</translation>
+    </message>
 </context>
 </TS>
