@@ -2,8 +2,10 @@
 
 #include <KestioPresentation/QuitReply.h>
 
+#include <QIcon>
 #include <QPointer>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -29,6 +31,10 @@ struct StudioViewServices
     std::function<void()> openSettings;
     // The software-update settings; null without an updater (no update items then).
     QPointer<AppUpdates> updates;
+    // The icon of the running application with a process id; null when it has none.
+    std::function<QIcon(std::int32_t processID)> applicationIcon;
+    // Whether the screen can be captured now, asking nothing.
+    std::function<bool()> canCaptureScreen;
 };
 
 } // namespace kestio

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <KestioViews/StudioIcon.h>
+
+#include <QWidget>
+
+namespace kestio {
+
+// One of the studio's symbols drawn at paint time, so the theme's tint and the screen's
+// scale reach it; hidden from accessibility. Main thread.
+class SetupSymbol final : public QWidget
+{
+public:
+    SetupSymbol(QString name, int size, StudioIcon::Tint tint, QWidget *parent = nullptr);
+
+    void setSymbol(QString name, StudioIcon::Tint tint);
+    const QString &name() const { return m_name; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_name;
+    StudioIcon::Tint m_tint;
+    int m_size;
+};
+
+} // namespace kestio
