@@ -1,4 +1,4 @@
-#include "Setup/SetupSymbol.h"
+#include "Setup/SetupParts.h"
 #include "Setup/SetupText.h"
 
 #include <KestioApplication/SharedTask.h>
@@ -16,7 +16,6 @@
 #include <KestioViews/StudioWorkspaceTitle.h>
 
 #include <QEvent>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -67,19 +66,6 @@ protected:
         painter.drawEllipse(QRectF(rect()));
     }
 };
-
-QFrame *divider(QWidget *parent, Qt::Orientation orientation)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
-    line->setFrameShadow(QFrame::Plain);
-    if (orientation == Qt::Horizontal) {
-        line->setFixedHeight(1);
-    } else {
-        line->setFixedWidth(1);
-    }
-    return line;
-}
 
 QString failureDescription(const std::exception_ptr &error)
 {
@@ -188,7 +174,7 @@ void RecordingTimer::paintEvent(QPaintEvent *)
 SetupWellContent::SetupWellContent(QWidget *parent)
     : QWidget(parent)
     , m_icon(new SetupSymbol(QStringLiteral("macwindow.on.rectangle"), 32, {}, this))
-    , m_text(new QLabel(this))
+    , m_text(new SecondaryLabel(this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *layout = new QVBoxLayout(this);
@@ -211,9 +197,6 @@ void SetupWellContent::showPlaceholder(const QString &symbol, const char *textKe
     m_accent = accent;
     m_icon->setSymbol(symbol, accent ? &StudioStyle::accent : &StudioStyle::secondaryLabel);
     m_text->setText(setup::text(textKey));
-    QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, StudioStyle::secondaryLabel());
-    m_text->setPalette(palette);
     m_icon->show();
     m_text->show();
     update();
@@ -296,7 +279,7 @@ RecordingSetupView::RecordingSetupView(StudioModel &model,
     m_timer->setObjectName(QStringLiteral("studio.recordingTimer"));
     headerRow->addWidget(m_timer);
     layout->addWidget(header);
-    layout->addWidget(divider(this, Qt::Horizontal));
+    layout->addWidget(new SetupDivider(Qt::Horizontal, this));
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -320,7 +303,7 @@ RecordingSetupView::RecordingSetupView(StudioModel &model,
     m_wellFrame = studioPreviewWell(m_well, previewColumn);
     column->addWidget(m_wellFrame, 1);
     body->addWidget(previewColumn, 1);
-    body->addWidget(divider(this, Qt::Vertical));
+    body->addWidget(new SetupDivider(Qt::Vertical, this));
     m_controls = new SourceControls(&model, services.applicationIcon, this);
     m_controls->setFixedWidth(250);
     body->addWidget(m_controls);
@@ -466,13 +449,13 @@ void RecordingSetupView::retranslate()
 RecordingActionBar::RecordingActionBar(StudioModel &model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
-    , m_name(new QLabel)
+    , m_name(new SecondaryLabel)
     , m_action(new QPushButton)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(divider(this, Qt::Horizontal));
+    layout->addWidget(new SetupDivider(Qt::Horizontal, this));
     auto *bar = new PanelBar(this);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 0, 16, 0);
@@ -484,9 +467,6 @@ RecordingActionBar::RecordingActionBar(StudioModel &model, QWidget *parent)
     m_name->setParent(bar);
     m_name->setObjectName(QStringLiteral("studio.sourceName"));
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QPalette palette = m_name->palette();
-    palette.setColor(QPalette::WindowText, StudioStyle::secondaryLabel());
-    m_name->setPalette(palette);
     row->addWidget(m_name, 1);
     m_action->setParent(bar);
     m_action->setObjectName(QStringLiteral("studio.recordAction"));

@@ -1,4 +1,4 @@
-#include "Setup/SetupSymbol.h"
+#include "Setup/SetupParts.h"
 #include "Setup/SetupText.h"
 #include "Setup/SourceAppIcon.h"
 
@@ -223,15 +223,14 @@ SourcePickerMenu::SourcePickerMenu(const char *placeholderKey,
     searchLayout->addWidget(glass);
     m_search->setObjectName(QStringLiteral("source.search"));
     m_search->setFrame(false);
+    QPalette plain = m_search->palette();
+    plain.setColor(QPalette::Base, Qt::transparent);
+    m_search->setPalette(plain);
     m_search->installEventFilter(this);
     searchLayout->addWidget(m_search, 1);
     layout->addWidget(searchRow);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setFixedHeight(1);
-    layout->addWidget(divider);
+    layout->addWidget(new SetupDivider(Qt::Horizontal, this));
 
     m_list->setModel(m_model);
     m_list->setItemDelegate(new SourceRowDelegate(m_list));

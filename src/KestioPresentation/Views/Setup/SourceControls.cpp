@@ -1,4 +1,4 @@
-#include "Setup/SetupSymbol.h"
+#include "Setup/SetupParts.h"
 #include "Setup/SetupText.h"
 
 #include <KestioApplication/SharedTask.h>
@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -32,22 +31,12 @@ QString fromUtf8(const std::string &text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    return line;
-}
-
 // A wrapping text in the callout font and the secondary colour.
 QLabel *note(QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new SecondaryLabel(parent);
     label->setWordWrap(true);
     label->setFont(StudioStyle::font(StudioStyle::TextStyle::Callout));
-    label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 
@@ -66,28 +55,24 @@ DisclosureGroup::DisclosureGroup(const char *titleKey, QWidget *content, QWidget
     layout->setSpacing(0);
     m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_header->setAutoRaise(true);
-    m_header->setCheckable(true);
     m_header->setArrowType(Qt::RightArrow);
     m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     layout->addWidget(m_header);
     m_content->setParent(this);
     layout->addWidget(m_content);
-    connect(m_header, &QToolButton::toggled, this, &DisclosureGroup::setExpanded);
+    connect(m_header, &QToolButton::clicked, this, [this] { setExpanded(!isExpanded()); });
     setExpanded(false);
     retranslate();
 }
 
 bool DisclosureGroup::isExpanded() const
 {
-    return m_header->isChecked();
+    return m_expanded;
 }
 
 void DisclosureGroup::setExpanded(bool expanded)
 {
-    {
-        const QSignalBlocker quiet(m_header);
-        m_header->setChecked(expanded);
-    }
+    m_expanded = expanded;
     m_header->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
     m_content->setVisible(expanded);
 }
@@ -166,11 +151,14 @@ SourceControls::SourceControls(StudioModel *model, ApplicationIconProvider icons
     modeRow->addWidget(m_mode, 1);
     headingLayout->addLayout(modeRow);
     layout->addWidget(headingBlock);
-    layout->addWidget(divider(this));
+    layout->addWidget(new SetupDivider(Qt::Horizontal, this));
 
     m_scroll = new StudioScrollView(Qt::Vertical, this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
+    // The panel paints its colour behind the scrolled content.
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget(m_scroll);
     content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
@@ -219,7 +207,7 @@ SourceControls::SourceControls(StudioModel *model, ApplicationIconProvider icons
     m_refresh->setIcon(StudioIcon::named(QStringLiteral("arrow.clockwise")));
     m_refresh->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     column->addWidget(m_refresh, 0, Qt::AlignLeft);
-    column->addWidget(divider(content));
+    column->addWidget(new SetupDivider(Qt::Horizontal, content));
     m_tipsTitle = new QLabel(content);
     m_tipsTitle->setFont(StudioStyle::groupTitle());
     column->addWidget(m_tipsTitle);

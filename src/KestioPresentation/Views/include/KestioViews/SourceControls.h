@@ -42,6 +42,7 @@ private:
     void retranslate();
 
     const char *m_titleKey;
+    bool m_expanded = false;
     QToolButton *m_header;
     QWidget *m_content;
 };

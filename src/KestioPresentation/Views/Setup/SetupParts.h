@@ -2,6 +2,7 @@
 
 #include <KestioViews/StudioIcon.h>
 
+#include <QLabel>
 #include <QWidget>
 
 namespace kestio {
@@ -23,6 +24,29 @@ private:
     QString m_name;
     StudioIcon::Tint m_tint;
     int m_size;
+};
+
+// Text in the secondary label colour of the current theme, plain unless set otherwise.
+class SecondaryLabel final : public QLabel
+{
+public:
+    explicit SecondaryLabel(QWidget *parent = nullptr);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void restyle();
+};
+
+// A one-pixel hairline across (horizontal) or down (vertical) its parent's layout.
+class SetupDivider final : public QWidget
+{
+public:
+    SetupDivider(Qt::Orientation orientation, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace kestio
