@@ -32,7 +32,9 @@ QImage capturedStill()
     mono.setPixelSize(28);
     painter.setFont(mono);
     for (int line = 0; line < 12; ++line) {
-        painter.drawText(40, 110 + line * 48, QStringLiteral("user@host:~$ make -j6 target-%1").arg(line));
+        painter.drawText(40,
+                         110 + line * 48,
+                         QStringLiteral("user@host:~$ make -j6 target-%1").arg(line));
     }
     return still;
 }
@@ -55,7 +57,9 @@ protected:
     void SetUp() override
     {
         SetupFixture::SetUp();
-        services.canCaptureScreen = [this] { return canCapture; };
+        services.canCaptureScreen = [this] {
+            return canCapture;
+        };
         services.applicationIcon = [](std::int32_t pid) {
             return dotIcon(pid == 100 ? QColor(0x3B, 0x82, 0xF6) : QColor(0x10, 0xB9, 0x81));
         };

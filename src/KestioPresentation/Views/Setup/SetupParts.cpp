@@ -3,7 +3,6 @@
 #include <KestioViews/StudioStyle.h>
 
 #include <QEvent>
-
 #include <QPainter>
 
 namespace kestio {
