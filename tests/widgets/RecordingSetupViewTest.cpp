@@ -34,6 +34,22 @@ TEST(ElapsedTimeText, MinutesThenHours)
     }
 }
 
+class RecordingTimerTest : public SetupWidgetTest
+{};
+
+TEST_F(RecordingTimerTest, CountsUpEverySecondFromTheStart)
+{
+    RecordingTimer timer;
+    EXPECT_EQ(timer.text(), QString());
+    timer.setStart(std::chrono::system_clock::now() - std::chrono::milliseconds(61500));
+    EXPECT_EQ(timer.text(), QStringLiteral("1:01"));
+    timer.show();
+    QTest::qWait(700);
+    EXPECT_EQ(timer.text(), QStringLiteral("1:02"));
+    timer.setStart(std::nullopt);
+    EXPECT_EQ(timer.text(), QString());
+}
+
 class RecordingSetupViewTest : public SetupFixture
 {
 protected:

@@ -94,8 +94,10 @@ protected:
     }
     void TearDown() override
     {
-        removeSetting(AppLanguage::preferenceKey);
+        // Leaves the tables that show the keys, as the suite starts: later suites compare
+        // texts with their keys.
         applyInterfaceLanguage();
+        removeSetting(AppLanguage::preferenceKey);
         WidgetTest::TearDown();
     }
 };

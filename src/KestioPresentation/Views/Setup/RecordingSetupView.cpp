@@ -2,7 +2,7 @@
 #include "Setup/SetupText.h"
 
 #include <KestioApplication/SharedTask.h>
-#include <KestioDomain/Failure.h>
+#include <KestioPresentation/FailureText.h>
 #include <KestioPresentation/StudioModel.h>
 #include <KestioViews/RecordingSetupView.h>
 #include <KestioViews/SetupPreview.h>
@@ -67,17 +67,23 @@ protected:
     }
 };
 
-QString failureDescription(const std::exception_ptr &error)
+// Everything the stage-dependent controls and the start button's readiness follow.
+void onStageOrChoiceChange(StudioModel &model,
+                           QObject *receiver,
+                           const std::function<void()> &shown)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Failure &failure) {
-        return QString::fromUtf8(failure.description());
-    } catch (const std::exception &exception) {
-        return QString::fromUtf8(exception.what());
-    } catch (...) {
+    for (auto changed : {&StudioModel::stageChanged,
+                         &StudioModel::loadingChanged,
+                         &StudioModel::startDateChanged,
+                         &StudioModel::externalSessionChanged,
+                         &StudioModel::catalogChanged,
+                         &StudioModel::sourceModeChanged,
+                         &StudioModel::displayIDChanged,
+                         &StudioModel::windowIDChanged,
+                         &StudioModel::applicationPIDChanged,
+                         &StudioModel::targetPIDChanged}) {
+        QObject::connect(&model, changed, receiver, shown);
     }
-    return QStringLiteral("The operation could not be completed.");
 }
 
 } // namespace
@@ -102,8 +108,11 @@ RecordingTimer::RecordingTimer(QWidget *parent)
     , m_tick(new QTimer(this))
 {
     setFont(StudioStyle::font(StudioStyle::TextStyle::Body));
-    m_tick->setInterval(1000);
     connect(m_tick, &QTimer::timeout, this, [this] {
+        // The first tick lands on a second boundary of the recording; then every second.
+        if (m_tick->interval() != 1000) {
+            m_tick->setInterval(1000);
+        }
         updateGeometry();
         update();
     });
@@ -111,6 +120,9 @@ RecordingTimer::RecordingTimer(QWidget *parent)
 
 void RecordingTimer::setStart(std::optional<std::chrono::system_clock::time_point> start)
 {
+    if (start == m_start) {
+        return;
+    }
     m_start = start;
     if (m_start) {
         // Ticks on the second boundaries of the recording, not of this call.
@@ -118,7 +130,6 @@ void RecordingTimer::setStart(std::optional<std::chrono::system_clock::time_poin
         const auto intoSecond =
             std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000;
         m_tick->start(static_cast<int>(1000 - std::max<long long>(0, intoSecond)));
-        QTimer::singleShot(0, this, [this] { m_tick->setInterval(1000); });
     } else {
         m_tick->stop();
     }
@@ -392,7 +403,7 @@ void RecordingSetupView::requestPreview()
         if (still) {
             preview->setThumbnail(token, std::move(*still));
         } else {
-            model->setNotice(failureDescription(failure));
+            model->setNotice(failureText(failure));
         }
     });
 }
@@ -487,17 +498,7 @@ RecordingActionBar::RecordingActionBar(StudioModel &model, QWidget *parent)
             }
         });
     });
-    for (auto changed : {&StudioModel::stageChanged,
-                         &StudioModel::loadingChanged,
-                         &StudioModel::externalSessionChanged,
-                         &StudioModel::catalogChanged,
-                         &StudioModel::sourceModeChanged,
-                         &StudioModel::displayIDChanged,
-                         &StudioModel::windowIDChanged,
-                         &StudioModel::applicationPIDChanged,
-                         &StudioModel::targetPIDChanged}) {
-        connect(&m_model, changed, this, [this] { showState(); });
-    }
+    onStageOrChoiceChange(m_model, this, [this] { showState(); });
     showState();
 }
 
