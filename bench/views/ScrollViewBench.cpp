@@ -13,9 +13,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -48,6 +50,7 @@ double stepMs(QScrollArea &area)
     const QPointF at(100, 100);
     const QPointF global = area.viewport()->mapToGlobal(at);
     int steps = 0;
+    int travelled = 0;
     QElapsedTimer timer;
     timer.start();
     for (int direction : {-1, 1}) {
@@ -60,12 +63,19 @@ double stepMs(QScrollArea &area)
                               Qt::NoModifier,
                               Qt::NoScrollPhase,
                               false);
+            const int before = bar->value();
             QApplication::sendEvent(area.viewport(), &wheel);
             QApplication::processEvents();
+            travelled += std::abs(bar->value() - before);
             ++steps;
         }
     }
-    return double(timer.nsecsElapsed()) / 1e6 / steps;
+    const double ms = double(timer.nsecsElapsed()) / 1e6 / steps;
+    if (travelled == 0) {
+        std::fprintf(stderr, "scroll-view: the wheel did not scroll\n");
+        std::exit(1);
+    }
+    return ms;
 }
 
 double median(std::vector<double> values)
@@ -109,6 +119,14 @@ int main(int argc, char **argv)
     }
     if (studio.verticalScrollBar()->maximum() <= 0 || stock.verticalScrollBar()->maximum() <= 0) {
         std::fprintf(stderr, "scroll-view: the columns do not scroll\n");
+        return 1;
+    }
+    // The pointer is over the studio's view while its wheel turns, so its thumb is shown.
+    QEnterEvent enter(QPointF(100, 100), QPointF(100, 100), studio.mapToGlobal(QPointF(100, 100)));
+    QApplication::sendEvent(&studio, &enter);
+    studio.fade()->setCurrentTime(studio.fade()->duration());
+    if (!studio.thumb()->isVisible() || studio.thumb()->opacity() != 1.0) {
+        std::fprintf(stderr, "scroll-view: the thumb is not shown\n");
         return 1;
     }
     // Warm both, then alternate.

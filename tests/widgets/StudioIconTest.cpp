@@ -123,7 +123,7 @@ TEST_F(StudioIconTest, TheApplicationIconKeepsItsOwnColours)
 {
     const QImage icon = StudioIcon::applicationIcon().pixmap(QSize(64, 64), 2.0).toImage();
     ASSERT_EQ(icon.size(), QSize(128, 128));
-    const QColor middleOfTile = icon.pixelColor(40, 100);
+    const QColor middleOfTile = icon.pixelColor(64, 20);
     EXPECT_GT(middleOfTile.red(), 200);
     EXPECT_LT(middleOfTile.green(), 120);
 }

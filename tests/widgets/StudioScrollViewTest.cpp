@@ -1,25 +1,19 @@
-#include <KestioTestSupport/WidgetTesting.h>
+#include "KitTesting.h"
+
 #include <KestioViews/StudioScrollView.h>
 #include <KestioViews/StudioStyle.h>
 #include <KestioViews/StudioTheme.h>
 
 #include <QScrollBar>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <cmath>
 
 namespace kestio {
 namespace {
 
-class StudioScrollViewTest : public test::WidgetTest
-{
-protected:
-    void SetUp() override
-    {
-        WidgetTest::SetUp();
-        StudioTheme::light().apply();
-    }
-};
+using StudioScrollViewTest = test::KitTest;
 
 TEST(ScrollThumbMetricsTest, LengthAndOffsetFollowTheContent)
 {
@@ -94,14 +88,21 @@ QWidget *column(QSize size)
     return content;
 }
 
+// A shown scroll view of `viewSize` over fixed content of `contentSize`.
+std::unique_ptr<StudioScrollView> shownView(Qt::Orientation axis, QSize contentSize, QSize viewSize)
+{
+    auto view = std::make_unique<StudioScrollView>(axis);
+    view->setWidget(column(contentSize));
+    view->resize(viewSize);
+    EXPECT_TRUE(test::showAndWait(view.get(), viewSize));
+    QApplication::processEvents();
+    return view;
+}
+
 TEST_F(StudioScrollViewTest, TheThumbSitsOnTheTrailingEdgeAndFadesInWhileHovered)
 {
-    StudioScrollView view(Qt::Vertical);
-    view.setWidget(column({200, 3000}));
-    ASSERT_TRUE(test::showAndWait(&view));
-    view.resize(200, 300);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.size() == QSize(200, 300); }));
-    QApplication::processEvents();
+    const auto shown = shownView(Qt::Vertical, {200, 3000}, {200, 300});
+    StudioScrollView &view = *shown;
 
     EXPECT_EQ(view.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(view.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -126,15 +127,16 @@ TEST_F(StudioScrollViewTest, TheThumbSitsOnTheTrailingEdgeAndFadesInWhileHovered
     view.verticalScrollBar()->setValue(2700);
     QApplication::processEvents();
     EXPECT_EQ(thumb->geometry(), QRect(193, 2 + 266, 5, 30));
+    const QRectF capsule = thumb->capsule().translated(QPointF(thumb->pos()));
+    EXPECT_NEAR(capsule.top(), 2 + 266.4, 1e-9);
+    EXPECT_NEAR(capsule.height(), 29.6, 1e-9);
+    EXPECT_EQ(capsule.width(), 5);
 }
 
 TEST_F(StudioScrollViewTest, AHorizontalThumbRunsAlongTheBottomEdge)
 {
-    StudioScrollView view(Qt::Horizontal);
-    view.setWidget(column({3000, 100}));
-    view.resize(300, 120);
-    ASSERT_TRUE(test::showAndWait(&view, QSize(300, 120)));
-    QApplication::processEvents();
+    const auto shown = shownView(Qt::Horizontal, {3000, 100}, {300, 120});
+    StudioScrollView &view = *shown;
     EXPECT_EQ(view.thumb()->geometry(), QRect(2, 120 - 2 - 5, 30, 5));
     view.scrollTo(2700);
     QApplication::processEvents();
@@ -144,32 +146,32 @@ TEST_F(StudioScrollViewTest, AHorizontalThumbRunsAlongTheBottomEdge)
 
 TEST_F(StudioScrollViewTest, DraggingTheThumbPastEitherEndScrollsToThatEndAndNoFurther)
 {
-    StudioScrollView view(Qt::Vertical);
-    view.setWidget(column({200, 3000}));
-    view.resize(200, 300);
-    ASSERT_TRUE(test::showAndWait(&view, QSize(200, 300)));
-    QApplication::processEvents();
+    const auto shown = shownView(Qt::Vertical, {200, 3000}, {200, 300});
+    StudioScrollView &view = *shown;
     StudioScrollbarThumb *thumb = view.thumb();
-
-    QTest::mousePress(thumb, Qt::LeftButton, {}, QPoint(2, 10));
-    QTest::mouseMove(thumb, QPoint(2, 10 + 133));
-    EXPECT_NEAR(view.contentOffset(), 1349, 1.5);
-    // The start of the drag stays where the content was when it began.
-    QTest::mouseMove(thumb->parentWidget(), thumb->mapToParent(QPoint(2, 10)) + QPoint(0, 2000));
-    EXPECT_EQ(view.contentOffset(), 2700);
-    EXPECT_EQ(view.target(), 2700);
-    QTest::mouseRelease(thumb->parentWidget(),
-                        Qt::LeftButton,
-                        {},
-                        thumb->mapToParent(QPoint(2, 10)));
-    EXPECT_EQ(view.target(), std::nullopt);
+    // The thumb moves under the pointer: every event is aimed at a point of the screen.
+    const auto moveTo = [thumb](QPoint global) {
+        QTest::mouseMove(thumb, thumb->mapFromGlobal(global));
+    };
 
     const QPoint grip = thumb->mapToGlobal(QPoint(2, 10));
     QTest::mousePress(thumb, Qt::LeftButton, {}, QPoint(2, 10));
-    QTest::mouseMove(thumb->parentWidget(),
-                     thumb->parentWidget()->mapFromGlobal(grip) - QPoint(0, 5000));
+    moveTo(grip + QPoint(0, 133));
+    EXPECT_NEAR(view.contentOffset(), 1348, 1);
+    // The drag keeps its start: the content follows the pointer's whole travel.
+    moveTo(grip + QPoint(0, 2000));
+    EXPECT_EQ(view.contentOffset(), 2700);
+    EXPECT_EQ(view.target(), 2700);
+    QTest::mouseRelease(thumb, Qt::LeftButton, {}, thumb->mapFromGlobal(grip + QPoint(0, 2000)));
+    EXPECT_EQ(view.target(), std::nullopt);
+
+    const QPoint end = thumb->mapToGlobal(QPoint(2, 10));
+    QTest::mousePress(thumb, Qt::LeftButton, {}, QPoint(2, 10));
+    moveTo(end - QPoint(0, 100));
+    EXPECT_NEAR(view.contentOffset(), 2700 - 100 * 2700 / 266.4, 1);
+    moveTo(end - QPoint(0, 5000));
     EXPECT_EQ(view.contentOffset(), 0);
-    QTest::mouseRelease(thumb->parentWidget(), Qt::LeftButton);
+    QTest::mouseRelease(thumb, Qt::LeftButton, {}, thumb->mapFromGlobal(end - QPoint(0, 5000)));
 }
 
 TEST_F(StudioScrollViewTest, AProgrammaticTargetIsKeptWhenTheContentGrowsUntilADragEnds)
@@ -187,13 +189,36 @@ TEST_F(StudioScrollViewTest, AProgrammaticTargetIsKeptWhenTheContentGrowsUntilAD
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.contentOffset() == 1500; }));
 }
 
+TEST_F(StudioScrollViewTest, TheWheelAndTheKeysStillScrollAndShowNoThumbWithoutThePointer)
+{
+    const auto shown = shownView(Qt::Vertical, {200, 3000}, {200, 300});
+    StudioScrollView &view = *shown;
+    QWheelEvent wheel(QPointF(50, 50),
+                      view.viewport()->mapToGlobal(QPointF(50, 50)),
+                      QPoint(),
+                      QPoint(0, -120),
+                      Qt::NoButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(view.viewport(), &wheel);
+    const double wheeled = view.contentOffset();
+    EXPECT_GT(wheeled, 0);
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_PageDown);
+    EXPECT_GT(view.contentOffset(), wheeled);
+    for (int page = 0; page < 20; ++page) {
+        QTest::keyClick(&view, Qt::Key_PageDown);
+    }
+    EXPECT_EQ(view.contentOffset(), 2700);
+    EXPECT_EQ(view.thumb()->geometry().top(), 2 + 266);
+    EXPECT_EQ(view.thumb()->opacity(), 0.0);
+}
+
 TEST_F(StudioScrollViewTest, ContentThatFitsShowsNoThumb)
 {
-    StudioScrollView view(Qt::Vertical);
-    view.setWidget(column({200, 100}));
-    view.resize(200, 300);
-    ASSERT_TRUE(test::showAndWait(&view, QSize(200, 300)));
-    QApplication::processEvents();
+    const auto shown = shownView(Qt::Vertical, {200, 100}, {200, 300});
+    StudioScrollView &view = *shown;
     EXPECT_FALSE(view.thumb()->isVisible());
     EXPECT_EQ(view.thumb()->metrics(), std::nullopt);
 }

@@ -1,4 +1,6 @@
-#include <KestioTestSupport/WidgetTesting.h>
+#include "KitTesting.h"
+
+#include <KestioPresentation/AppLanguage.h>
 #include <KestioViews/StudioPreviewWell.h>
 #include <KestioViews/StudioStyle.h>
 #include <KestioViews/StudioText.h>
@@ -11,15 +13,7 @@
 namespace kestio {
 namespace {
 
-class StudioWorkspaceTitleTest : public test::WidgetTest
-{
-protected:
-    void SetUp() override
-    {
-        WidgetTest::SetUp();
-        StudioTheme::light().apply();
-    }
-};
+using StudioWorkspaceTitleTest = test::KitTest;
 
 TEST_F(StudioWorkspaceTitleTest, WithoutDetailOnlyTheTitleShows)
 {
@@ -76,7 +70,7 @@ TEST_F(StudioWorkspaceTitleTest, APreviewWellFillsItsSpaceAroundSmallerContentCe
     // A one-pixel hairline inside the edge, the corners cut round.
     const QColor edge = test::pixelAt(image, {200, 0});
     EXPECT_LT(edge.lightness(), StudioStyle::well().lightness());
-    EXPECT_EQ(test::pixelAt(image, {0, 0}).alpha(), 0);
+    EXPECT_PRED3(test::sameColour, test::pixelAt(image, {0, 0}), StudioStyle::canvas(), 1);
 }
 
 } // namespace

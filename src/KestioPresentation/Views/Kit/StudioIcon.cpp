@@ -2,6 +2,7 @@
 #include <KestioViews/StudioStyle.h>
 
 #include <QDir>
+#include <QFile>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
@@ -27,9 +28,12 @@ QSvgRenderer *renderer(const QString &path)
     static std::map<QString, std::unique_ptr<QSvgRenderer>> renderers;
     auto found = renderers.find(path);
     if (found == renderers.end()) {
-        auto parsed = std::make_unique<QSvgRenderer>(path);
-        if (!parsed->isValid()) {
-            parsed.reset();
+        std::unique_ptr<QSvgRenderer> parsed;
+        if (QFile::exists(path)) {
+            parsed = std::make_unique<QSvgRenderer>(path);
+            if (!parsed->isValid()) {
+                parsed.reset();
+            }
         }
         found = renderers.emplace(path, std::move(parsed)).first;
     }
@@ -74,7 +78,7 @@ public:
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, ratio));
+        painter->drawPixmap(rect, scaledPixmap(rect.size() * ratio, mode, state, ratio));
     }
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
@@ -82,6 +86,7 @@ public:
         return scaledPixmap(size, mode, state, 1.0);
     }
 
+    // `size` is in device pixels already (QIcon::pixmap multiplies it by the ratio).
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
     {
         std::optional<QColor> colour;
@@ -90,7 +95,7 @@ public:
                      : m_tint                ? m_tint()
                                              : StudioStyle::primaryLabel();
         }
-        QImage image = render(m_path, (QSizeF(size) * scale).toSize(), colour);
+        QImage image = render(m_path, size, colour);
         if (!m_tinted && mode == QIcon::Disabled) {
             QPainter fade(&image);
             fade.setCompositionMode(QPainter::CompositionMode_DestinationIn);

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestio {
 
 StudioWorkspaceTitle::StudioWorkspaceTitle(const char *titleKey,
@@ -47,6 +49,16 @@ void StudioWorkspaceTitle::setDetail(std::optional<QString> detail)
     m_detailLabel->setToolTip(m_detail ? StudioText::plainToolTip(*m_detail) : QString());
     elideDetail();
     updateGeometry();
+}
+
+QSize StudioWorkspaceTitle::sizeHint() const
+{
+    QSize size = minimumSizeHint();
+    if (m_detail) {
+        const QFontMetrics metrics(m_detailLabel->font());
+        size.setWidth(std::max(size.width(), metrics.horizontalAdvance(*m_detail) + 1));
+    }
+    return size;
 }
 
 QSize StudioWorkspaceTitle::minimumSizeHint() const
@@ -96,9 +108,7 @@ void StudioWorkspaceTitle::restyle()
 {
     m_title->setFont(StudioStyle::sectionTitle());
     m_detailLabel->setFont(StudioStyle::font(StudioStyle::TextStyle::Caption));
-    QPalette detailPalette = m_detailLabel->palette();
-    detailPalette.setColor(QPalette::WindowText, StudioStyle::secondaryLabel());
-    m_detailLabel->setPalette(detailPalette);
+    StudioText::setColour(m_detailLabel, StudioStyle::secondaryLabel());
 }
 
 } // namespace kestio

@@ -28,6 +28,8 @@ public:
     QLabel *titleLabel() const { return m_title; }
     QLabel *detailLabel() const { return m_detailLabel; }
 
+    // Wide enough for the whole detail; never narrower than the title.
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
