@@ -242,6 +242,18 @@ TEST_F(SourcePickerTest, EscapeClosesWithoutChanging)
     EXPECT_TRUE(picker->button()->hasFocus());
 }
 
+TEST_F(SourcePickerTest, AClickOutsideClosesTheMenuWithoutChanging)
+{
+    picker->setOptions(numbered(3));
+    picker->setSelection(101);
+    open();
+    QSignalSpy chosen(picker, &SearchableSourcePicker::selectionChosen);
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(390, 290));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !picker->menu()->isVisible(); }));
+    EXPECT_EQ(chosen.count(), 0);
+    EXPECT_EQ(picker->selection(), std::optional<SourceID>(101));
+}
+
 TEST_F(SourcePickerTest, TheHighlightFollowsTheHoveredRowAndStaysWhenThePointerLeaves)
 {
     picker->setOptions(numbered(5));
