@@ -248,7 +248,11 @@ TEST_F(SourcePickerTest, AClickOutsideClosesTheMenuWithoutChanging)
     picker->setSelection(101);
     open();
     QSignalSpy chosen(picker, &SearchableSourcePicker::selectionChosen);
-    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(390, 290));
+    // The pop-over holds the pointer, so a press anywhere else reaches it outside its rect.
+    QTest::mouseClick(picker->menu(),
+                      Qt::LeftButton,
+                      {},
+                      QPoint(-30, picker->menu()->height() + 40));
     EXPECT_TRUE(QTest::qWaitFor([this] { return !picker->menu()->isVisible(); }));
     EXPECT_EQ(chosen.count(), 0);
     EXPECT_EQ(picker->selection(), std::optional<SourceID>(101));

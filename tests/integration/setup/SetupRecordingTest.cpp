@@ -143,8 +143,8 @@ TEST_F(SetupRecordingTest, AnXtermChosenByTypingItsTitleIsRecordedAndOpensInTheE
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(eventually([&] {
         if (!model->loading()) {
-            for (const CaptureWindow &window : model->windows()) {
-                if (window.ownerPID == shell) {
+            for (const CaptureWindow &listed : model->windows()) {
+                if (listed.ownerPID == shell) {
                     return true;
                 }
             }
