@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -245,9 +246,8 @@ SourcePickerMenu::SourcePickerMenu(const char *placeholderKey,
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAutoFillBackground(false);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    connect(m_list, &QListView::entered, this, [this](const QModelIndex &index) {
-        highlight(index.row());
-    });
+    // Hovering is the pointer moving over a row, not the menu opening under a resting one.
+    m_list->viewport()->installEventFilter(this);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
         choose(index.row());
     });
@@ -379,6 +379,13 @@ void SourcePickerMenu::choose(int row)
 
 bool SourcePickerMenu::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseMove) {
+        const auto *move = static_cast<QMouseEvent *>(event);
+        if (const QModelIndex row = m_list->indexAt(move->position().toPoint()); row.isValid()) {
+            highlight(row.row());
+        }
+        return false;
+    }
     if (watched != m_search || event->type() != QEvent::KeyPress) {
         return QWidget::eventFilter(watched, event);
     }
