@@ -14,6 +14,7 @@
 #include <KestioTestSupport/TestMovie.h>
 #include <KestioTestSupport/WidgetTesting.h>
 #include <KestioViews/StudioApplicationMenu.h>
+#include <KestioViews/StudioLanguage.h>
 #include <KestioViews/StudioView.h>
 #include <KestioViews/StudioWindow.h>
 
@@ -125,6 +126,23 @@ TEST_F(StudioWindowProcessTest, ClosingTheWindowKeepsTheStudioAndActivateBringsI
     EXPECT_EQ(studioWindows().front(), again);
 }
 
+TEST_F(StudioWindowProcessTest, ALanguageChangeInstallsTheReopenActionAgain)
+{
+    startStudio(false);
+    ASSERT_EQ(studioWindows().size(), 1u);
+    StudioModel &model = studioWindows().front()->view()->model();
+    studioWindows().front()->close();
+    test::settle();
+    // The action dropped: reopening does nothing until the scenes install it again.
+    model.setReopenStudio({});
+    model.reopenStudio();
+    EXPECT_TRUE(studioWindows().empty());
+    applyInterfaceLanguage();
+    test::settle();
+    model.reopenStudio();
+    EXPECT_EQ(studioWindows().size(), 1u);
+}
+
 TEST_F(StudioWindowProcessTest, TheToolsHostShowsNoWindowUntilAskedAndHasNoUpdater)
 {
     startStudio(true);
@@ -163,6 +181,8 @@ TEST_F(StudioWindowProcessTest, AProjectOpenedForAnAgentShowsTheWindowThatHoldsI
     StudioWindow *window = studioWindows().front();
     EXPECT_EQ(window->view()->model().stage(), StudioModel::Stage::Editing);
     EXPECT_EQ(window->view()->screen()->objectName(), QStringLiteral("studio.editor"));
+    // The preview the editor renders ends before the studio does.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->view()->model().rendering(); }, 30000));
 }
 
 } // namespace
