@@ -323,17 +323,7 @@ RecordingSetupView::RecordingSetupView(StudioModel &model,
     const auto shown = [this] {
         showState();
     };
-    for (auto changed : {&StudioModel::stageChanged,
-                         &StudioModel::startDateChanged,
-                         &StudioModel::externalSessionChanged,
-                         &StudioModel::catalogChanged,
-                         &StudioModel::sourceModeChanged,
-                         &StudioModel::displayIDChanged,
-                         &StudioModel::windowIDChanged,
-                         &StudioModel::applicationPIDChanged,
-                         &StudioModel::targetPIDChanged}) {
-        connect(&m_model, changed, this, shown);
-    }
+    onStageOrChoiceChange(m_model, this, shown);
     connect(&m_preview, &SetupPreview::changed, this, shown);
     retranslate();
 }
