@@ -348,13 +348,17 @@ void SourcePickerMenu::search(const QString &query)
 void SourcePickerMenu::fitList()
 {
     const int rows = m_model->rowCount();
-    if (rows == 0) {
-        m_body->setCurrentWidget(m_empty);
-    } else {
-        m_list->setFixedHeight(std::min(kRowHeight * rows, kMaximumListHeight));
-        m_body->setCurrentIndex(0);
+    QWidget *page = rows == 0 ? static_cast<QWidget *>(m_empty) : m_body->widget(0);
+    const int listHeight = std::min(kRowHeight * rows, kMaximumListHeight);
+    // Most keystrokes keep the page and the height: then nothing is laid out again.
+    if (page == m_body->currentWidget() && (rows == 0 || m_list->height() == listHeight)) {
+        return;
     }
-    m_body->setFixedHeight(m_body->currentWidget()->sizeHint().height());
+    if (rows > 0) {
+        m_list->setFixedHeight(listHeight);
+    }
+    m_body->setCurrentWidget(page);
+    m_body->setFixedHeight(page->sizeHint().height());
     adjustSize();
 }
 
