@@ -363,5 +363,141 @@
         <source>没有找到这首曲目。</source>
         <translation>The track could not be found.</translation>
     </message>
+    <message>
+        <source>录制来源</source>
+        <translation>Recording Source</translation>
+    </message>
+    <message>
+        <source>录制范围</source>
+        <translation>Capture</translation>
+    </message>
+    <message>
+        <source>显示器</source>
+        <translation>Display</translation>
+    </message>
+    <message>
+        <source>所选显示器上的桌面和应用都会入镜。</source>
+        <translation>The desktop and every app on the chosen display are recorded.</translation>
+    </message>
+    <message>
+        <source>选择窗口</source>
+        <translation>Choose a Window</translation>
+    </message>
+    <message>
+        <source>搜索窗口或应用</source>
+        <translation>Search windows or apps</translation>
+    </message>
+    <message>
+        <source>录制应用</source>
+        <translation>App</translation>
+    </message>
+    <message>
+        <source>选择应用</source>
+        <translation>Choose an App</translation>
+    </message>
+    <message>
+        <source>搜索应用</source>
+        <translation>Search apps</translation>
+    </message>
+    <message>
+        <source>附加应用</source>
+        <translation>Also Record</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>刷新录制来源</source>
+        <translation>Refresh Sources</translation>
+    </message>
+    <message>
+        <source>读取录制来源</source>
+        <translation>Load Sources</translation>
+    </message>
+    <message>
+        <source>操作提示</source>
+        <translation>Action Hints</translation>
+    </message>
+    <message>
+        <source>记录按键提示</source>
+        <translation>Record Key Captions</translation>
+    </message>
+    <message>
+        <source>开启后，可在成片中显示录制范围内的字母、数字和快捷键。</source>
+        <translation>When on, the finished video can show the letters, digits and shortcuts typed in the recorded area.</translation>
+    </message>
+    <message>
+        <source>操作聚焦权限</source>
+        <translation>Focus Permissions</translation>
+    </message>
+    <message>
+        <source>输入监控可识别连续打字，按键提示可单独关闭。</source>
+        <translation>Input monitoring recognizes continuous typing; key captions can be turned off separately.</translation>
+    </message>
+    <message>
+        <source>授权输入监控</source>
+        <translation>Allow Input Monitoring</translation>
+    </message>
+    <message>
+        <source>辅助功能可识别按键焦点和选区，也可在剪辑时隐藏浏览器地址栏和标签栏。</source>
+        <translation>Accessibility recognizes the keyboard focus and selections, and lets the editor hide a browser's address and tab bars. Apps started before it was turned on may show their text only after they restart.</translation>
+    </message>
+    <message>
+        <source>授权辅助功能</source>
+        <translation>Turn On Accessibility</translation>
+    </message>
+    <message>
+        <source>显示按键需要系统允许观察输入和确认焦点。可在上方展开权限设置。</source>
+        <translation>Showing keys needs the system to allow observing input and reading the focus. Open the permissions above.</translation>
+    </message>
+    <message>
+        <source>未找到匹配项</source>
+        <translation>No Matches</translation>
+    </message>
+    <message>
+        <source>清除搜索</source>
+        <translation>Clear Search</translation>
+    </message>
+    <message>
+        <source>录制工作台</source>
+        <translation>Recording Workspace</translation>
+    </message>
+    <message>
+        <source>返回资料库</source>
+        <translation>Back to Library</translation>
+    </message>
+    <message>
+        <source>录制画面</source>
+        <translation>Recording Area</translation>
+    </message>
+    <message>
+        <source>预览范围</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>演示完成后，从菜单栏的 Kestio 结束录制</source>
+        <translation>When the demo is done, stop the recording from the Kestio tray icon or window</translation>
+    </message>
+    <message>
+        <source>正在开始录制</source>
+        <translation>Starting the recording</translation>
+    </message>
+    <message>
+        <source>正在整理素材</source>
+        <translation>Preparing the footage</translation>
+    </message>
+    <message>
+        <source>选择来源即可预览录制范围</source>
+        <translation>Choose a source to preview what will be recorded</translation>
+    </message>
+    <message>
+        <source>开始录制</source>
+        <translation>Start Recording</translation>
+    </message>
+    <message>
+        <source>结束并预览</source>
+        <translation>Stop and Preview</translation>
+    </message>
 </context>
 </TS>

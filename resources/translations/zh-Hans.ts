@@ -9,5 +9,13 @@
         <source>请在系统设置中允许 Kestio 录制屏幕，然后重试。</source>
         <translation>请在桌面环境的设置中允许 Kestio 录制屏幕，然后重试。</translation>
     </message>
+    <message>
+        <source>演示完成后，从菜单栏的 Kestio 结束录制</source>
+        <translation>演示完成后，从托盘图标或 Kestio 窗口结束录制</translation>
+    </message>
+    <message>
+        <source>辅助功能可识别按键焦点和选区，也可在剪辑时隐藏浏览器地址栏和标签栏。</source>
+        <translation>辅助功能可识别按键焦点和选区，也可在剪辑时隐藏浏览器地址栏和标签栏。开启前已运行的应用需重新启动后才会显示文字。</translation>
+    </message>
 </context>
 </TS>

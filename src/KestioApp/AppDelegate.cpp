@@ -1,6 +1,7 @@
 #include "KestioAppCore/AppDelegate.h"
 
 #include "KestioAppCore/AgentCommands.h"
+#include "KestioAppCore/ApplicationIconCache.h"
 #include "KestioAppCore/DesktopAppearance.h"
 #include "KestioAppCore/FeedUpdater.h"
 #include "KestioAppCore/PreviewMovies.h"
@@ -239,6 +240,12 @@ void AppDelegate::buildScenes()
     };
     services.updates = m_updates;
     services.makeTrackPreview = makeTrackPreview;
+    // Lives with the controller, whose catalog decides when it forgets.
+    QPointer<ApplicationIconCache> icons = new ApplicationIconCache(*m_studio, m_studio);
+    services.applicationIcon = [icons](std::int32_t pid) {
+        return icons ? icons->icon(pid) : QIcon();
+    };
+    services.canCaptureScreen = &ScreenCaptureSources::canCaptureScreen;
     m_scenes = std::make_unique<StudioScenes>(*m_studio, std::move(services));
 }
 

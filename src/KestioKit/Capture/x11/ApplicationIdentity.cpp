@@ -23,6 +23,7 @@ struct DesktopEntry
 {
     std::string name;
     std::string startupWMClass;
+    std::string icon;
 };
 
 struct DesktopIndex
@@ -89,6 +90,8 @@ DesktopEntry parse(const fs::path &file)
             entry.name = line.substr(5);
         } else if (line.starts_with("StartupWMClass=")) {
             entry.startupWMClass = line.substr(15);
+        } else if (line.starts_with("Icon=")) {
+            entry.icon = line.substr(5);
         }
     }
     return entry;
@@ -156,6 +159,16 @@ std::string commandName(pid_t pid)
 }
 
 } // namespace
+
+std::optional<std::string> desktopFileIcon(const std::string &desktopFileID)
+{
+    const auto shared = index();
+    const auto entry = shared->byID.find(desktopFileID);
+    if (entry == shared->byID.end() || entry->second.icon.empty()) {
+        return std::nullopt;
+    }
+    return entry->second.icon;
+}
 
 ApplicationIdentity identify(pid_t pid, const WindowInfo &window)
 {

@@ -1,16 +1,11 @@
+#include <KestioViews/RecordingSetupView.h>
 #include <KestioViews/StudioScreens.h>
-
-#include <QWidget>
 
 namespace kestio {
 
 QWidget *makeRecordingActionBar(const StudioScreenContext &context, QWidget *parent)
 {
-    Q_UNUSED(context);
-    // An empty bar of the bar's height until the recording setup's own exists.
-    auto *bar = new QWidget(parent);
-    bar->setFixedHeight(52);
-    return bar;
+    return new RecordingActionBar(context.model, parent);
 }
 
 } // namespace kestio

@@ -1,15 +1,15 @@
-#include "Window/ScreenPlaceholder.h"
-
+#include <KestioViews/RecordingSetupView.h>
 #include <KestioViews/StudioScreens.h>
-
-#include <QtGlobal>
 
 namespace kestio {
 
 QWidget *makeSetupScreen(const StudioScreenContext &context, QWidget *parent)
 {
-    Q_UNUSED(context);
-    return makeScreenPlaceholder(QT_TRANSLATE_NOOP("Kestio", "录制设置"), parent);
+    return new RecordingSetupView(context.model,
+                                  context.services,
+                                  context.preview,
+                                  context.showMusicLibrary,
+                                  parent);
 }
 
 } // namespace kestio

@@ -90,6 +90,9 @@ public:
 
     // The primary RandR monitor, else the first; 0 without a server.
     static std::uint32_t mainDisplayID();
+    // Whether the screen can be captured now, asking nothing: on X11 the server answers
+    // and offers the SHM and Composite extensions. There is no permission to ask for.
+    static bool canCaptureScreen();
 
     // The steps on the main thread, from a loaded catalog.
     static RecordingCatalog recordingCatalog(const SourceCatalog &catalog);

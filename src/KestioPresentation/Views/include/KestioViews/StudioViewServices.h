@@ -2,9 +2,11 @@
 
 #include <KestioPresentation/QuitReply.h>
 
+#include <QIcon>
 #include <QPointer>
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -33,6 +35,10 @@ struct StudioViewServices
     QPointer<AppUpdates> updates;
     // Listening to a music track; null without a way to play sound files.
     std::function<std::unique_ptr<TrackPreview>(const std::filesystem::path &)> makeTrackPreview;
+    // The icon of the running application with a process id; null when it has none.
+    std::function<QIcon(std::int32_t processID)> applicationIcon;
+    // Whether the screen can be captured now, asking nothing.
+    std::function<bool()> canCaptureScreen;
 };
 
 } // namespace kestio
