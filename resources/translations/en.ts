@@ -452,14 +452,6 @@
         <translation>Showing keys needs the system to allow observing input and reading the focus. Open the permissions above.</translation>
     </message>
     <message>
-        <source>未找到匹配项</source>
-        <translation>No Matches</translation>
-    </message>
-    <message>
-        <source>清除搜索</source>
-        <translation>Clear Search</translation>
-    </message>
-    <message>
         <source>录制工作台</source>
         <translation>Recording Workspace</translation>
     </message>
