@@ -1,6 +1,7 @@
 #include "KestioAppCore/AppDelegate.h"
 
 #include "KestioAppCore/AgentCommands.h"
+#include "KestioAppCore/LaunchPanel.h"
 #include "KestioAppCore/PreviewMovies.h"
 #include "KestioAppCore/QuitSignals.h"
 #include "KestioAppCore/StudioLock.h"
@@ -11,6 +12,7 @@
 #include <KestioCapture/RecordingInteractionAccess.h>
 #include <KestioCapture/ScreenCaptureSources.h>
 #include <KestioCapture/WindowRecorder.h>
+#include <KestioCapture/x11/CompositingManager.h>
 #include <KestioControl/ControlChannel.h>
 #include <KestioControl/ControlConnection.h>
 #include <KestioControl/ControlFailure.h>
@@ -25,6 +27,7 @@
 #include <KestioMedia/MovieSource.h>
 #include <KestioPresentation/QuitCoordinator.h>
 #include <KestioPresentation/StudioModel.h>
+#include <KestioPresentation/SystemAppearance.h>
 #include <KestioRendering/MovieError.h>
 
 #include <chrono>
@@ -129,6 +132,10 @@ AppDelegate::Start AppDelegate::start()
         // starts loading now so it is ready when they open.
         auto load = m_studio->loadRecordingsIfNeeded();
         Q_UNUSED(load);
+        // The launch panel plays while the list loads; its end opens the studio window.
+        m_launch = new LaunchPanel([this] { reopen(); }, this);
+        m_launch->start(SystemAppearance::shared().reducedMotion(),
+                        x11::compositingManagerRunning());
     }
     return Start::Running;
 }

@@ -14,6 +14,7 @@ class ControlServer;
 class ControlServerNotifier;
 class FileMusicLibrary;
 class FileRecordingStore;
+class LaunchPanel;
 class ProjectCommands;
 class ProjectCommandsAgentProjects;
 class QuitCoordinator;
@@ -77,6 +78,7 @@ private:
     std::unique_ptr<ControlServerNotifier> m_notifier;
     QPointer<QuitCoordinator> m_quit;
     std::unique_ptr<QuitSignals> m_signals;
+    QPointer<LaunchPanel> m_launch;
 };
 
 } // namespace kestio
