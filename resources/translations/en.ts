@@ -198,6 +198,16 @@
     <message>
         <source>录制会移到废纸篓，仍可找回。</source>
         <translation>The recording moves to the Trash, where you can still get it back.</translation>
+        <source>跟随系统</source>
+        <translation>Follow System</translation>
+    </message>
+    <message>
+        <source>浅色</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>深色</source>
+        <translation>Dark</translation>
     </message>
 </context>
 </TS>
