@@ -10,6 +10,7 @@
 namespace kestio {
 
 class AgentCommands;
+class AppUpdates;
 class ControlServer;
 class ControlServerNotifier;
 class FileMusicLibrary;
@@ -23,6 +24,8 @@ class ScreenCaptureSources;
 class StudioLock;
 class StudioModel;
 class StudioModelAgentStudio;
+class StudioScenes;
+class WidgetStudioShell;
 
 // The studio's composition root: builds every long-lived service in a fixed order (the
 // one-studio lock first, then capture sources, the store (which sweeps), the music
@@ -51,9 +54,9 @@ public:
     AppDelegate(AppDelegate &&) = delete;
     AppDelegate &operator=(AppDelegate &&) = delete;
 
-    // Takes the lock, builds the services, starts the server and, in normal mode, the
-    // recording list. A studio that finds another one running asks it to show itself
-    // (normal mode) and answers AlreadyRunning.
+    // Takes the lock, builds the services, starts the server and the scenes and, in normal
+    // mode, the updater, the recording list and the main window. A studio that finds another one
+    // running asks it to show itself (normal mode) and answers AlreadyRunning.
     Start start();
 
     // Before the process exits: requests still in flight are answered and the bus flushed.
@@ -61,6 +64,7 @@ public:
 
 private:
     void build();
+    void buildScenes();
     void reopen();
 
     std::filesystem::path m_root;
@@ -78,6 +82,9 @@ private:
     std::unique_ptr<ControlServerNotifier> m_notifier;
     QPointer<QuitCoordinator> m_quit;
     std::unique_ptr<QuitSignals> m_signals;
+    std::shared_ptr<WidgetStudioShell> m_shell;
+    QPointer<AppUpdates> m_updates;
+    std::unique_ptr<StudioScenes> m_scenes;
     QPointer<LaunchPanel> m_launch;
 };
 
