@@ -198,6 +198,8 @@
     <message>
         <source>录制会移到废纸篓，仍可找回。</source>
         <translation>The recording moves to the Trash, where you can still get it back.</translation>
+    </message>
+    <message>
         <source>关于 Kestio</source>
         <translation>About Kestio</translation>
     </message>
@@ -264,10 +266,6 @@
     <message>
         <source>设置</source>
         <translation>Settings</translation>
-    </message>
-    <message>
-        <source>录制库</source>
-        <translation>Recordings</translation>
     </message>
     <message>
         <source>录制设置</source>

@@ -32,6 +32,16 @@ LaunchPanel::~LaunchPanel()
     delete m_window.data();
 }
 
+QWidget *LaunchPanel::window() const
+{
+    return m_window;
+}
+
+StudioLaunchView *LaunchPanel::view() const
+{
+    return m_view;
+}
+
 void LaunchPanel::start(bool reducedMotion, bool composited)
 {
     if (m_started) {

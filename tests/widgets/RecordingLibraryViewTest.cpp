@@ -301,7 +301,8 @@ TEST_F(RecordingLibraryViewTest, DeleteAsksThenTrashesExactlyOnce)
     QMessageBox *box = view->deleteDialog();
     ASSERT_TRUE(box->isVisible());
     EXPECT_EQ(box->text().toStdString(), "删除这条录制？");
-    EXPECT_EQ(box->informativeText().toStdString(), "录制会移到废纸篓，仍可找回。");
+    // The key names the Trash; the Chinese table says it as Linux desktops do.
+    EXPECT_EQ(box->informativeText().toStdString(), "录制会移到回收站，仍可找回。");
     EXPECT_EQ(box->buttonRole(view->confirmDeleteButton()), QMessageBox::DestructiveRole);
     EXPECT_NE(box->defaultButton(), view->confirmDeleteButton());
     // Escape: nothing happens.

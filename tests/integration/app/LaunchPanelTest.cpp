@@ -59,9 +59,14 @@ TEST_F(LaunchPanelTest, ThePanelIsAFramelessCentredWindowThatTakesNoFocus)
     EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_NE(QApplication::activeWindow(), window);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return window->geometry().center() == screen.center(); }, 3000))
-        << window->geometry().x() << "," << window->geometry().y();
+    // Centred, give or take the pixel the window manager may shift it by.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QPoint offset = window->frameGeometry().center() - screen.center();
+            return std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1;
+        },
+        3000))
+        << window->frameGeometry().x() << "," << window->frameGeometry().y();
     // Without a compositor: opaque, its corners cut by a rounded mask.
     EXPECT_FALSE(window->testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_FALSE(window->mask().contains(QPoint(1, 1)));
@@ -82,8 +87,7 @@ TEST_F(LaunchPanelTest, TheEndOfTheAnimationClosesThePanelThenOpensTheStudioOnce
     EXPECT_EQ(panel->window(), nullptr);
     // The fade went through the window's opacity.
     EXPECT_GT(opacity.count(), 0);
-    QTest::qWaitFor([&] { return window.isNull(); }, 2000);
-    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
     EXPECT_EQ(opened, 1);
 }
 
@@ -104,8 +108,7 @@ TEST_F(LaunchPanelTest, AClickFinishesAtOnceAndTheLaterEndDoesNothing)
     if (view) {
         Q_EMIT view->clicked();
     }
-    QTest::qWaitFor([&] { return window.isNull(); }, 2000);
-    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
     EXPECT_EQ(opened, 1);
 }
 

@@ -31,8 +31,8 @@ public:
     void start(bool reducedMotion, bool composited);
 
     // The panel while it is shown; null before and after.
-    QWidget *window() const { return m_window; }
-    StudioLaunchView *view() const { return m_view; }
+    QWidget *window() const;
+    StudioLaunchView *view() const;
 
 private:
     void finish();

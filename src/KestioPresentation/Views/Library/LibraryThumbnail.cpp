@@ -29,7 +29,10 @@ LibraryThumbnail::LibraryThumbnail(QWidget *owner)
     , m_animation(new QVariantAnimation(this))
 {
     m_animation->setDuration(kHighlightMilliseconds);
-    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    // The ease-out of the design: a cubic Bézier through (0, 0) and (0.58, 1).
+    QEasingCurve easeOut(QEasingCurve::BezierSpline);
+    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    m_animation->setEasingCurve(easeOut);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_highlight = value.toReal();
         m_owner->update();
