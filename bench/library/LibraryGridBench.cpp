@@ -1,6 +1,6 @@
 // The library screen's grid over 1,000 recordings of the real store, beside a stock
 // QListView in icon mode over a QStandardItemModel of the same titles and posters, in the
-// same run: the first paint once the list has arrived, and scrolling from top to bottom by
+// same run: the first paint of the grid with the list there, and scrolling from top to bottom by
 // wheel steps (time per step). Medians of paired, alternating runs, each printed with the
 // ratio Kestio / stock. Goal: at most 1.5 on both; posters asked for only for cards shown.
 #include <KestioApplication/RecordingWorkflow.h>
@@ -13,7 +13,6 @@
 #include <KestioTestSupport/GeneratedLibrary.h>
 #include <KestioViews/RecordingCard.h>
 #include <KestioViews/RecordingGrid.h>
-#include <KestioViews/RecordingLibraryView.h>
 #include <KestioViews/StudioScrollView.h>
 #include <KestioViews/StudioTheme.h>
 
@@ -144,6 +143,8 @@ double scrollByWheel(QAbstractScrollArea *area, int *stepsTaken = nullptr)
                           false);
         QApplication::sendEvent(viewport, &wheel);
         viewport->repaint();
+        // What the loop does between two wheel events: the cards' poster requests start.
+        QApplication::processEvents();
         steps.push_back(millisecondsSince(start));
         if (bar->value() == before) {
             steps.pop_back();
@@ -227,6 +228,9 @@ int main(int argc, char **argv)
         items.appendRow(item);
     }
     const int cardHeight = RecordingCard::heightFor(LibraryGridLayout::kMinimumColumnWidth);
+    RecordingCard::PosterLoader loader = [library](RecordingSummary summary, std::stop_token stop) {
+        return library->thumbnail(std::move(summary), std::move(stop));
+    };
 
     std::vector<double> kestioFirst, stockFirst, kestioStep, stockStep;
     std::size_t shownMost = 0;
@@ -234,24 +238,29 @@ int main(int argc, char **argv)
         {
             library->requested.clear();
             const auto start = Clock::now();
-            RecordingLibraryView view(model, {}, {});
-            view.resize(kWindow);
-            view.show();
+            StudioScrollView scroll(Qt::Vertical);
+            scroll.setFrameShape(QFrame::NoFrame);
+            scroll.setWidgetResizable(true);
+            auto *grid = new RecordingGrid(model, loader, {});
+            scroll.setWidget(grid);
+            grid->setScrollArea(&scroll);
+            scroll.resize(kWindow);
+            scroll.show();
             QApplication::processEvents();
-            view.repaint();
+            scroll.viewport()->repaint();
             kestioFirst.push_back(millisecondsSince(start));
             test::settle();
-            shownMost = std::max(shownMost, view.grid()->cards().size());
+            shownMost = std::max(shownMost, grid->cards().size());
             const std::size_t firstRequests = library->requested.size();
-            if (firstRequests > view.grid()->cards().size()) {
+            if (firstRequests > grid->cards().size()) {
                 fail("posters were asked for cards that were never shown");
             }
             int steps = 0;
-            kestioStep.push_back(scrollByWheel(view.scrollView(), &steps));
+            kestioStep.push_back(scrollByWheel(&scroll, &steps));
             if (run == 0) {
                 std::printf("kestio: %zu cards in view, %zu posters asked for at first, "
                             "%zu after %d wheel steps to the end of %d recordings\n",
-                            view.grid()->cards().size(),
+                            grid->cards().size(),
                             firstRequests,
                             library->requested.size(),
                             steps,

@@ -61,6 +61,7 @@ RecordingCard::RecordingCard(PosterLoader loader, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
+    layoutTexts();
 }
 
 RecordingCard::~RecordingCard()
@@ -212,7 +213,32 @@ void RecordingCard::refreshTexts()
     setAccessibleName(m_title);
     setAccessibleDescription(m_duration.isEmpty() ? QString()
                                                   : m_duration + QStringLiteral(" · ") + m_date);
+    layoutTexts();
     update();
+}
+
+void RecordingCard::layoutTexts()
+{
+    m_titleFont = StudioStyle::groupTitle();
+    m_captionFont = StudioStyle::font(StudioStyle::TextStyle::Caption);
+    const QFontMetrics title(m_titleFont);
+    const QFontMetrics caption(m_captionFont);
+    const qreal top = std::ceil(frame().height()) + kTextSpacing;
+    const qreal lineWidth = std::max<qreal>(0, width() - kTextInset * 2 - kTrailingInset);
+    m_titleRect = QRectF(kTextInset, top, lineWidth, title.height());
+    m_dateRect =
+        QRectF(kTextInset, m_titleRect.bottom() + kLineSpacing, lineWidth, caption.height());
+    const auto elide = [](const QFontMetrics &metrics, const QString &text, qreal space) {
+        return metrics.elidedText(text,
+                                  Qt::ElideRight,
+                                  static_cast<int>(space),
+                                  Qt::TextSingleLine);
+    };
+    m_shownTitle = elide(title, m_title, lineWidth);
+    m_shownDate = elide(caption, m_date, lineWidth);
+    const QFontMetricsF badge(m_captionFont);
+    m_badgeSize = QSizeF(badge.horizontalAdvance(m_duration) + kBadgeInsetX * 2,
+                         badge.height() + kBadgeInsetY * 2);
 }
 
 QRectF RecordingCard::frame() const
@@ -222,12 +248,7 @@ QRectF RecordingCard::frame() const
 
 QRectF RecordingCard::titleRect() const
 {
-    const QFontMetrics metrics(StudioStyle::groupTitle());
-    const qreal top = std::ceil(frame().height()) + kTextSpacing;
-    return {kTextInset,
-            top,
-            std::max<qreal>(0, width() - kTextInset * 2 - kTrailingInset),
-            static_cast<qreal>(metrics.height())};
+    return m_titleRect;
 }
 
 const QPixmap &RecordingCard::scaledPoster()
@@ -253,6 +274,20 @@ const QPixmap &RecordingCard::scaledPoster()
     return m_scaled;
 }
 
+const QPixmap &RecordingCard::filmSymbol()
+{
+    const qreal ratio = devicePixelRatioF();
+    const QColor colour = StudioStyle::secondaryLabel();
+    if (m_film.isNull() || m_film.devicePixelRatio() != ratio || m_filmColour != colour.rgba()) {
+        m_film = StudioIcon::pixmap(QStringLiteral("film"),
+                                    QSize(kFilmSymbolSize, kFilmSymbolSize),
+                                    ratio,
+                                    colour);
+        m_filmColour = colour.rgba();
+    }
+    return m_film;
+}
+
 void RecordingCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -261,31 +296,21 @@ void RecordingCard::paintEvent(QPaintEvent *)
         if (!m_poster.isNull()) {
             p.drawPixmap(area.topLeft(), scaledPoster());
         } else {
-            const qreal ratio = devicePixelRatioF();
-            const QSize side(kFilmSymbolSize, kFilmSymbolSize);
-            const QPixmap film = StudioIcon::pixmap(QStringLiteral("film"),
-                                                    side,
-                                                    ratio,
-                                                    StudioStyle::secondaryLabel());
-            p.drawPixmap(
-                QRectF(QPointF(), QSizeF(side))
-                    .translated(area.center() - QPointF(side.width() / 2.0, side.height() / 2.0)),
-                film,
-                QRectF(film.rect()));
+            const QPixmap &film = filmSymbol();
+            const QSizeF side(kFilmSymbolSize, kFilmSymbolSize);
+            p.drawPixmap(QRectF(area.center() - QPointF(side.width() / 2, side.height() / 2), side),
+                         film,
+                         QRectF(film.rect()));
         }
         if (!m_duration.isEmpty()) {
-            const QFont font = StudioStyle::font(StudioStyle::TextStyle::Caption);
-            const QFontMetricsF metrics(font);
-            const QSizeF badge(metrics.horizontalAdvance(m_duration) + kBadgeInsetX * 2,
-                               metrics.height() + kBadgeInsetY * 2);
-            const QRectF badgeRect(area.right() - kBadgeMargin - badge.width(),
-                                   area.bottom() - kBadgeMargin - badge.height(),
-                                   badge.width(),
-                                   badge.height());
+            const QRectF badgeRect(area.right() - kBadgeMargin - m_badgeSize.width(),
+                                   area.bottom() - kBadgeMargin - m_badgeSize.height(),
+                                   m_badgeSize.width(),
+                                   m_badgeSize.height());
             p.setPen(Qt::NoPen);
             p.setBrush(QColor::fromRgbF(0, 0, 0, 0.72f));
-            p.drawRoundedRect(badgeRect, badge.height() / 2, badge.height() / 2);
-            p.setFont(font);
+            p.drawRoundedRect(badgeRect, badgeRect.height() / 2, badgeRect.height() / 2);
+            p.setFont(m_captionFont);
             p.setPen(Qt::white);
             p.drawText(badgeRect, Qt::AlignCenter, m_duration);
         }
@@ -297,31 +322,16 @@ void RecordingCard::paintEvent(QPaintEvent *)
         }
     });
 
-    const QRectF titleArea = titleRect();
-    const QFont titleFont = StudioStyle::groupTitle();
-    painter.setFont(titleFont);
+    painter.setFont(m_titleFont);
     painter.setPen(StudioStyle::primaryLabel());
-    const QFontMetrics titleMetrics(titleFont);
-    painter.drawText(titleArea,
+    painter.drawText(m_titleRect,
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     titleMetrics.elidedText(m_title,
-                                             Qt::ElideRight,
-                                             static_cast<int>(titleArea.width()),
-                                             Qt::TextSingleLine));
-    const QFont captionFont = StudioStyle::font(StudioStyle::TextStyle::Caption);
-    const QFontMetrics captionMetrics(captionFont);
-    const QRectF dateArea(titleArea.left(),
-                          titleArea.bottom() + kLineSpacing,
-                          titleArea.width(),
-                          captionMetrics.height());
-    painter.setFont(captionFont);
+                     m_shownTitle);
+    painter.setFont(m_captionFont);
     painter.setPen(StudioStyle::secondaryLabel());
-    painter.drawText(dateArea,
+    painter.drawText(m_dateRect,
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     captionMetrics.elidedText(m_date,
-                                               Qt::ElideRight,
-                                               static_cast<int>(dateArea.width()),
-                                               Qt::TextSingleLine));
+                     m_shownDate);
 }
 
 bool RecordingCard::event(QEvent *event)
@@ -344,10 +354,20 @@ bool RecordingCard::event(QEvent *event)
 void RecordingCard::changeEvent(QEvent *event)
 {
     QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
+    switch (event->type()) {
+    case QEvent::LanguageChange:
         refreshTexts();
-    } else if (event->type() == QEvent::PaletteChange) {
+        break;
+    case QEvent::FontChange:
+    case QEvent::ApplicationFontChange:
+        layoutTexts();
         update();
+        break;
+    case QEvent::PaletteChange:
+        update();
+        break;
+    default:
+        break;
     }
 }
 
@@ -415,6 +435,7 @@ void RecordingCard::resizeEvent(QResizeEvent *event)
 {
     QAbstractButton::resizeEvent(event);
     m_scaled = QPixmap();
+    layoutTexts();
 }
 
 void RecordingCard::updateHighlight()

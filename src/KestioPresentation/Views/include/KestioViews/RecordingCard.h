@@ -4,6 +4,7 @@
 #include <KestioApplication/ThumbnailImage.h>
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QImage>
 #include <QPixmap>
 
@@ -104,10 +105,14 @@ private:
     void stopPoster();
     void showPoster(const ThumbnailImage &thumbnail);
     void refreshTexts();
+    // Fonts, elided lines and the badge, made again only when the texts, the width or
+    // the fonts change, so scrolling paints without measuring.
+    void layoutTexts();
     void updateHighlight();
     QRectF frame() const;
     QRectF titleRect() const;
     const QPixmap &scaledPoster();
+    const QPixmap &filmSymbol();
 
     PosterLoader m_loader;
     std::optional<RecordingSummary> m_summary;
@@ -116,9 +121,19 @@ private:
     QString m_title;
     QString m_date;
     QString m_duration;
+    QFont m_titleFont;
+    QFont m_captionFont;
+    QString m_shownTitle;
+    QString m_shownDate;
+    QRectF m_titleRect;
+    QRectF m_dateRect;
+    QSizeF m_badgeSize;
     QImage m_poster;
     // The poster cropped and scaled to the frame at the device pixel ratio, made on demand.
     QPixmap m_scaled;
+    // The film symbol as last drawn, and the colour it was drawn in.
+    QPixmap m_film;
+    QRgb m_filmColour = 0;
     std::stop_source m_posterStop;
     bool m_posterPending = false;
     LibraryThumbnail *m_thumbnail;
