@@ -3,14 +3,12 @@
 // same run: the first paint of the grid with the list there, and scrolling from top to bottom by
 // wheel steps (time per step). Medians of paired, alternating runs, each printed with the
 // ratio Kestio / stock. Goal: at most 1.5 on both; posters asked for only for cards shown.
-#include <KestioApplication/RecordingWorkflow.h>
 #include <KestioLibraries/FileRecordingStore.h>
 #include <KestioPresentation/AppLanguage.h>
 #include <KestioPresentation/StudioModel.h>
 #include <KestioTestSupport/EventLoop.h>
-#include <KestioTestSupport/FakeLibraries.h>
-#include <KestioTestSupport/FakeRecording.h>
 #include <KestioTestSupport/GeneratedLibrary.h>
+#include <KestioTestSupport/QuietStudio.h>
 #include <KestioViews/RecordingCard.h>
 #include <KestioViews/RecordingGrid.h>
 #include <KestioViews/StudioScrollView.h>
@@ -60,17 +58,6 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
-
-class NoShell : public StudioShell
-{
-public:
-    void hideStudio() override {}
-    void unhideStudio() override {}
-    void activateStudio() override {}
-    int runAlert(const StudioAlert &) override { return 0; }
-    std::vector<fs::path> runOpenPanel(const StudioOpenPanel &) override { return {}; }
-    std::uint32_t mainDisplayID() override { return 0; }
-};
 
 // The real store for everything but posters, which are the store's one decoded poster
 // handed out at once and counted, so both views paint the same pictures.
@@ -207,17 +194,8 @@ int main(int argc, char **argv)
         fail("the store gave no poster or not every recording");
     }
     auto library = std::make_shared<PosterCountingLibrary>(store, *poster);
-    StudioModel model(
-        RecordingWorkflow::create(std::make_shared<test::FakeRecordingSources>(), store),
-        library,
-        std::make_shared<test::FakeMusicLibrary>(),
-        [](fs::path, fs::path folder) -> QCoro::Task<fs::path> { co_return folder / "copy.m4a"; },
-        [](RecordingSelection) -> QCoro::Task<QImage> { co_return QImage(); },
-        [](DemoTake, EditTimeline) -> QCoro::Task<MoviePreview> { co_return MoviePreview{}; },
-        [](bool) { return true; },
-        [](bool) { return true; },
-        std::make_shared<NoShell>(),
-        [](fs::path) -> QCoro::Task<bool> { co_return false; });
+    const std::unique_ptr<StudioModel> studio = test::makeQuietStudio(library, store);
+    StudioModel &model = *studio;
     test::wait(model.refreshRecordings());
 
     // The stock view's model: the same titles and the same poster as icons.

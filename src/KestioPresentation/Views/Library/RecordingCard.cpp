@@ -52,15 +52,11 @@ using PosterPixels = std::shared_ptr<const std::vector<std::uint32_t>>;
 } // namespace
 
 RecordingCard::RecordingCard(PosterLoader loader, QWidget *parent)
-    : QAbstractButton(parent)
+    : LibraryThumbnailButton(parent)
     , m_loader(std::move(loader))
-    , m_thumbnail(new LibraryThumbnail(this))
     , m_turn(LibraryBusyIndicator::makeTurn(this))
 {
     setObjectName(QStringLiteral("library.recording"));
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
-    setAttribute(Qt::WA_Hover);
     layoutTexts();
 }
 
@@ -241,11 +237,6 @@ void RecordingCard::layoutTexts()
                          badge.height() + kBadgeInsetY * 2);
 }
 
-QRectF RecordingCard::frame() const
-{
-    return LibraryThumbnail::frame(width());
-}
-
 QRectF RecordingCard::titleRect() const
 {
     return m_titleRect;
@@ -292,7 +283,7 @@ void RecordingCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QRectF thumbnailFrame = frame();
-    m_thumbnail->paint(painter, thumbnailFrame, [this](QPainter &p, const QRectF &area) {
+    frameThumbnail()->paint(painter, thumbnailFrame, [this](QPainter &p, const QRectF &area) {
         if (!m_poster.isNull()) {
             p.drawPixmap(area.topLeft(), scaledPoster());
         } else {
@@ -348,12 +339,12 @@ bool RecordingCard::event(QEvent *event)
         }
         return true;
     }
-    return QAbstractButton::event(event);
+    return LibraryThumbnailButton::event(event);
 }
 
 void RecordingCard::changeEvent(QEvent *event)
 {
-    QAbstractButton::changeEvent(event);
+    LibraryThumbnailButton::changeEvent(event);
     switch (event->type()) {
     case QEvent::LanguageChange:
         refreshTexts();
@@ -373,57 +364,14 @@ void RecordingCard::changeEvent(QEvent *event)
 
 void RecordingCard::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        click();
-        return;
-    case Qt::Key_Menu:
+    const bool menuKey =
+        event->key() == Qt::Key_Menu
+        || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey) {
         Q_EMIT menuRequested(mapToGlobal(QPoint(width() - kTrailingInset, height())));
         return;
-    case Qt::Key_F10:
-        if (event->modifiers() == Qt::ShiftModifier) {
-            Q_EMIT menuRequested(mapToGlobal(QPoint(width() - kTrailingInset, height())));
-            return;
-        }
-        break;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-        // The grid moves between its cells.
-        event->ignore();
-        return;
-    default:
-        break;
     }
-    QAbstractButton::keyPressEvent(event);
-}
-
-void RecordingCard::mouseMoveEvent(QMouseEvent *event)
-{
-    m_pointerOverFrame = LibraryThumbnail::shape(frame()).contains(event->position());
-    updateHighlight();
-    QAbstractButton::mouseMoveEvent(event);
-}
-
-void RecordingCard::leaveEvent(QEvent *event)
-{
-    m_pointerOverFrame = false;
-    updateHighlight();
-    QAbstractButton::leaveEvent(event);
-}
-
-void RecordingCard::focusInEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusInEvent(event);
-    updateHighlight();
-}
-
-void RecordingCard::focusOutEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusOutEvent(event);
-    updateHighlight();
+    LibraryThumbnailButton::keyPressEvent(event);
 }
 
 void RecordingCard::contextMenuEvent(QContextMenuEvent *event)
@@ -433,14 +381,9 @@ void RecordingCard::contextMenuEvent(QContextMenuEvent *event)
 
 void RecordingCard::resizeEvent(QResizeEvent *event)
 {
-    QAbstractButton::resizeEvent(event);
+    LibraryThumbnailButton::resizeEvent(event);
     m_scaled = QPixmap();
     layoutTexts();
-}
-
-void RecordingCard::updateHighlight()
-{
-    m_thumbnail->setHighlighted(m_pointerOverFrame || hasFocus());
 }
 
 QSize RecordingCard::sizeHint() const
