@@ -188,17 +188,9 @@ void RecordingGrid::refreshList()
         m_unavailable->setDetail(failure->text);
     }
     // Cards whose recording left the list are free again; the others take its new values.
-    for (auto it = m_bound.begin(); it != m_bound.end();) {
-        if (!m_index.contains(it->first)) {
-            it->second.card->clear();
-            it->second.card->hide();
-            it->second.actions->hide();
-            m_spare.push_back(it->second);
-            it = m_bound.erase(it);
-        } else {
-            bind(it->second, (*summaries())[static_cast<std::size_t>(m_index[it->first] - 1)]);
-            ++it;
-        }
+    releaseCellsExcept([this](const RecordingID &id) { return m_index.contains(id); });
+    for (auto &[id, cell] : m_bound) {
+        bind(cell, (*summaries())[static_cast<std::size_t>(m_index.at(id) - 1)]);
     }
     updateGeometry();
     placeCells();
@@ -297,6 +289,22 @@ std::optional<int> RecordingGrid::focusedCell() const
     return std::nullopt;
 }
 
+void RecordingGrid::releaseCellsExcept(const std::function<bool(const RecordingID &)> &kept)
+{
+    for (auto it = m_bound.begin(); it != m_bound.end();) {
+        if (kept(it->first)) {
+            ++it;
+            continue;
+        }
+        // Unbound, the card stops its poster request and waits hidden to be reused.
+        it->second.card->clear();
+        it->second.card->hide();
+        it->second.actions->hide();
+        m_spare.push_back(it->second);
+        it = m_bound.erase(it);
+    }
+}
+
 RecordingGrid::Cell RecordingGrid::takeCell()
 {
     if (!m_spare.empty()) {
@@ -370,17 +378,7 @@ void RecordingGrid::placeCells()
             wanted.insert(id);
         }
     }
-    for (auto it = m_bound.begin(); it != m_bound.end();) {
-        if (!wanted.contains(it->first)) {
-            it->second.card->clear();
-            it->second.card->hide();
-            it->second.actions->hide();
-            m_spare.push_back(it->second);
-            it = m_bound.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    releaseCellsExcept([&wanted](const RecordingID &id) { return wanted.contains(id); });
     for (const RecordingID &id : wanted) {
         if (!m_bound.contains(id)) {
             Cell cell = takeCell();

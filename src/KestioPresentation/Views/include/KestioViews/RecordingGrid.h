@@ -134,6 +134,8 @@ private:
     void placeCells();
     void placeListState(const LibraryGridLayout &layout);
     Cell takeCell();
+    // Frees every bound cell whose identity `kept` refuses.
+    void releaseCellsExcept(const std::function<bool(const RecordingID &)> &kept);
     void bind(Cell &cell, const RecordingSummary &summary);
     void retranslate();
     // The canvas behind the cards (opaque, so a scroll moves pixels instead of repainting)
