@@ -67,15 +67,28 @@ void LibraryThumbnail::paint(QPainter &painter,
                              const QRectF &frame,
                              const std::function<void(QPainter &, const QRectF &)> &content) const
 {
+    paintContent(painter, frame, content);
+    paintBorder(painter, frame);
+}
+
+void LibraryThumbnail::paintContent(QPainter &painter,
+                                    const QRectF &frame,
+                                    const std::function<void(QPainter &, const QRectF &)> &content)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath outline = shape(frame);
-    painter.setClipPath(outline);
+    painter.setClipPath(shape(frame));
     painter.fillRect(frame, StudioStyle::well());
     if (content) {
         content(painter, frame);
     }
-    painter.setClipping(false);
+    painter.restore();
+}
+
+void LibraryThumbnail::paintBorder(QPainter &painter, const QRectF &frame) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
     // The stroke lies wholly inside the shape: a path inset by half its width.
     const qreal width = 1 + m_highlight;
     const QRectF inner = frame.adjusted(width / 2, width / 2, -width / 2, -width / 2);

@@ -12,6 +12,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QToolTip>
 #include <QVariantAnimation>
@@ -192,6 +193,7 @@ void RecordingCard::showPoster(const ThumbnailImage &thumbnail)
 {
     m_poster = posterImage(thumbnail);
     m_scaled = QPixmap();
+    m_frameContent = QPixmap();
     update();
 }
 
@@ -232,6 +234,13 @@ void RecordingCard::layoutTexts()
     };
     m_shownTitle = elide(title, m_title, lineWidth);
     m_shownDate = elide(caption, m_date, lineWidth);
+    m_titleText = QStaticText(m_shownTitle);
+    m_titleText.setTextFormat(Qt::PlainText);
+    m_titleText.prepare(QTransform(), m_titleFont);
+    m_dateText = QStaticText(m_shownDate);
+    m_dateText.setTextFormat(Qt::PlainText);
+    m_dateText.prepare(QTransform(), m_captionFont);
+    m_frameContent = QPixmap();
     const QFontMetricsF badge(m_captionFont);
     m_badgeSize = QSizeF(badge.horizontalAdvance(m_duration) + kBadgeInsetX * 2,
                          badge.height() + kBadgeInsetY * 2);
@@ -251,6 +260,16 @@ const QPixmap &RecordingCard::scaledPoster()
     if (!m_scaled.isNull() && m_scaled.size() == pixels) {
         return m_scaled;
     }
+    // Qt's pixmap cache holds the scaled pixmap as it does for icons: keyed by the poster's
+    // shared pixels, so a card rebound to a recording it showed before scales nothing.
+    const QString key = QStringLiteral("kestio.poster.%1.%2x%3")
+                            .arg(reinterpret_cast<quintptr>(m_poster.constBits()))
+                            .arg(pixels.width())
+                            .arg(pixels.height());
+    if (QPixmapCache::find(key, &m_scaled)) {
+        m_scaled.setDevicePixelRatio(ratio);
+        return m_scaled;
+    }
     // Filling the frame with the aspect ratio kept: the centre of the poster, cut to 16:9.
     const QSizeF source = m_poster.size();
     const qreal scale =
@@ -261,6 +280,7 @@ const QPixmap &RecordingCard::scaledPoster()
         cut.toSize());
     m_scaled = QPixmap::fromImage(
         m_poster.copy(crop).scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    QPixmapCache::insert(key, m_scaled);
     m_scaled.setDevicePixelRatio(ratio);
     return m_scaled;
 }
@@ -279,50 +299,65 @@ const QPixmap &RecordingCard::filmSymbol()
     return m_film;
 }
 
-void RecordingCard::paintEvent(QPaintEvent *)
+const QPixmap &RecordingCard::frameContent()
 {
-    QPainter painter(this);
-    const QRectF thumbnailFrame = frame();
-    frameThumbnail()->paint(painter, thumbnailFrame, [this](QPainter &p, const QRectF &area) {
+    const qreal ratio = devicePixelRatioF();
+    const QRectF area = frame();
+    const QSize pixels(static_cast<int>(std::ceil(area.width() * ratio)),
+                       static_cast<int>(std::ceil(area.height() * ratio)));
+    if (!m_frameContent.isNull() && m_frameContent.size() == pixels
+        && m_frameContent.devicePixelRatio() == ratio) {
+        return m_frameContent;
+    }
+    m_frameContent = QPixmap(pixels);
+    m_frameContent.setDevicePixelRatio(ratio);
+    m_frameContent.fill(Qt::transparent);
+    QPainter p(&m_frameContent);
+    LibraryThumbnail::paintContent(p, area, [this](QPainter &painter, const QRectF &inside) {
         if (!m_poster.isNull()) {
-            p.drawPixmap(area.topLeft(), scaledPoster());
+            painter.drawPixmap(inside.topLeft(), scaledPoster());
         } else {
             const QPixmap &film = filmSymbol();
             const QSizeF side(kFilmSymbolSize, kFilmSymbolSize);
-            p.drawPixmap(QRectF(area.center() - QPointF(side.width() / 2, side.height() / 2), side),
-                         film,
-                         QRectF(film.rect()));
+            painter.drawPixmap(
+                QRectF(inside.center() - QPointF(side.width() / 2, side.height() / 2), side),
+                film,
+                QRectF(film.rect()));
         }
         if (!m_duration.isEmpty()) {
-            const QRectF badgeRect(area.right() - kBadgeMargin - m_badgeSize.width(),
-                                   area.bottom() - kBadgeMargin - m_badgeSize.height(),
-                                   m_badgeSize.width(),
-                                   m_badgeSize.height());
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor::fromRgbF(0, 0, 0, 0.72f));
-            p.drawRoundedRect(badgeRect, badgeRect.height() / 2, badgeRect.height() / 2);
-            p.setFont(m_captionFont);
-            p.setPen(Qt::white);
-            p.drawText(badgeRect, Qt::AlignCenter, m_duration);
-        }
-        if (m_opening) {
-            const int side = LibraryBusyIndicator::diameter(LibraryBusyIndicator::Size::Small);
-            const QRectF spinner(area.center() - QPointF(side / 2.0, side / 2.0),
-                                 QSizeF(side, side));
-            LibraryBusyIndicator::paint(p, spinner, m_turn->currentValue().toReal());
+            const QRectF badge(inside.right() - kBadgeMargin - m_badgeSize.width(),
+                               inside.bottom() - kBadgeMargin - m_badgeSize.height(),
+                               m_badgeSize.width(),
+                               m_badgeSize.height());
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.72f));
+            painter.drawRoundedRect(badge, badge.height() / 2, badge.height() / 2);
+            painter.setFont(m_captionFont);
+            painter.setPen(Qt::white);
+            painter.drawText(badge, Qt::AlignCenter, m_duration);
         }
     });
+    return m_frameContent;
+}
+
+void RecordingCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRectF area = frame();
+    painter.drawPixmap(area.topLeft(), frameContent());
+    if (m_opening) {
+        const int side = LibraryBusyIndicator::diameter(LibraryBusyIndicator::Size::Small);
+        const QRectF spinner(area.center() - QPointF(side / 2.0, side / 2.0), QSizeF(side, side));
+        LibraryBusyIndicator::paint(painter, spinner, m_turn->currentValue().toReal());
+    }
+    frameThumbnail()->paintBorder(painter, area);
 
     painter.setFont(m_titleFont);
     painter.setPen(StudioStyle::primaryLabel());
-    painter.drawText(m_titleRect,
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     m_shownTitle);
+    painter.drawStaticText(m_titleRect.topLeft(), m_titleText);
     painter.setFont(m_captionFont);
     painter.setPen(StudioStyle::secondaryLabel());
-    painter.drawText(m_dateRect,
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     m_shownDate);
+    painter.drawStaticText(m_dateRect.topLeft(), m_dateText);
 }
 
 bool RecordingCard::event(QEvent *event)
@@ -355,6 +390,8 @@ void RecordingCard::changeEvent(QEvent *event)
         update();
         break;
     case QEvent::PaletteChange:
+    case QEvent::ApplicationPaletteChange:
+        m_frameContent = QPixmap();
         update();
         break;
     default:

@@ -192,6 +192,7 @@ void RecordingGrid::refreshList()
     for (auto &[id, cell] : m_bound) {
         bind(cell, (*summaries())[static_cast<std::size_t>(m_index.at(id) - 1)]);
     }
+    m_placementDue = true;
     updateGeometry();
     placeCells();
 }
@@ -207,6 +208,7 @@ void RecordingGrid::refreshOpening()
 void RecordingGrid::relayout()
 {
     m_layout = LibraryGridLayout::forWidth(width() - kInset * 2);
+    m_placementDue = true;
 }
 
 void RecordingGrid::restyle()
@@ -378,14 +380,22 @@ void RecordingGrid::placeCells()
             wanted.insert(id);
         }
     }
+    const std::size_t before = m_bound.size();
     releaseCellsExcept([&wanted](const RecordingID &id) { return wanted.contains(id); });
+    bool changed = m_placementDue || m_bound.size() != before;
     for (const RecordingID &id : wanted) {
         if (!m_bound.contains(id)) {
             Cell cell = takeCell();
             bind(cell, (*list)[static_cast<std::size_t>(m_index.at(id) - 1)]);
             m_bound.emplace(id, cell);
+            changed = true;
         }
     }
+    // A scroll within the same rows moves nothing: the grid itself moves.
+    if (!changed) {
+        return;
+    }
+    m_placementDue = false;
 
     const QPoint origin(kInset, kInset);
     m_tile->setGeometry(layout.cell(0, cells).translated(origin));
@@ -397,7 +407,6 @@ void RecordingGrid::placeCells()
         QToolButton *button = m_bound.at(card->summary()->id).actions;
         button->move(area.right() + 1 - kActionsSize, area.bottom() + 1 - kActionsSize);
         button->show();
-        button->raise();
         // Tab follows the grid's order, whichever cards were reused.
         setTabOrder(previous, card);
         previous = card;

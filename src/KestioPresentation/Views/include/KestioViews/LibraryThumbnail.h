@@ -43,6 +43,11 @@ public:
     void paint(QPainter &painter,
                const QRectF &frame,
                const std::function<void(QPainter &, const QRectF &)> &content) const;
+    // The two halves of paint(), for a painter that keeps the clipped content as a pixmap.
+    static void paintContent(QPainter &painter,
+                             const QRectF &frame,
+                             const std::function<void(QPainter &, const QRectF &)> &content);
+    void paintBorder(QPainter &painter, const QRectF &frame) const;
 
 private:
     QWidget *m_owner;

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPixmap>
+#include <QStaticText>
 
 #include <QCoro/QCoroTask>
 
@@ -104,6 +105,8 @@ private:
     QRectF titleRect() const;
     const QPixmap &scaledPoster();
     const QPixmap &filmSymbol();
+    // The clipped frame with its poster (or symbol) and badge, drawn once per change.
+    const QPixmap &frameContent();
 
     PosterLoader m_loader;
     std::optional<RecordingSummary> m_summary;
@@ -123,6 +126,9 @@ private:
     QPixmap m_scaled;
     // The film symbol as last drawn, and the colour it was drawn in.
     QPixmap m_film;
+    QPixmap m_frameContent;
+    QStaticText m_titleText;
+    QStaticText m_dateText;
     QRgb m_filmColour = 0;
     std::stop_source m_posterStop;
     bool m_posterPending = false;

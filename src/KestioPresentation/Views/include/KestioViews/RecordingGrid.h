@@ -157,6 +157,8 @@ private:
     // Index of each identity in the current list.
     std::map<RecordingID, int> m_index;
     LibraryGridLayout m_layout;
+    // The list or the layout changed since the cells were last put in place.
+    bool m_placementDue = true;
     QIcon m_actionsIcon;
 };
 
