@@ -12,7 +12,6 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QPointer>
 #include <QToolTip>
 #include <QVariantAnimation>
@@ -260,16 +259,6 @@ const QPixmap &RecordingCard::scaledPoster()
     if (!m_scaled.isNull() && m_scaled.size() == pixels) {
         return m_scaled;
     }
-    // Qt's pixmap cache holds the scaled pixmap as it does for icons: keyed by the poster's
-    // shared pixels, so a card rebound to a recording it showed before scales nothing.
-    const QString key = QStringLiteral("kestio.poster.%1.%2x%3")
-                            .arg(reinterpret_cast<quintptr>(m_poster.constBits()))
-                            .arg(pixels.width())
-                            .arg(pixels.height());
-    if (QPixmapCache::find(key, &m_scaled)) {
-        m_scaled.setDevicePixelRatio(ratio);
-        return m_scaled;
-    }
     // Filling the frame with the aspect ratio kept: the centre of the poster, cut to 16:9.
     const QSizeF source = m_poster.size();
     const qreal scale =
@@ -280,7 +269,6 @@ const QPixmap &RecordingCard::scaledPoster()
         cut.toSize());
     m_scaled = QPixmap::fromImage(
         m_poster.copy(crop).scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    QPixmapCache::insert(key, m_scaled);
     m_scaled.setDevicePixelRatio(ratio);
     return m_scaled;
 }
