@@ -26,6 +26,12 @@ protected:
         view->resize(view->sizeHint());
     }
 
+    void TearDown() override
+    {
+        delete view;
+        WidgetTest::TearDown();
+    }
+
     struct Finish
     {
         QAbstractAnimation::State playing;
