@@ -57,6 +57,7 @@ RecordingCard::RecordingCard(PosterLoader loader, QWidget *parent)
     , m_turn(LibraryBusyIndicator::makeTurn(this))
 {
     setObjectName(QStringLiteral("library.recording"));
+    refreshFonts();
     layoutTexts();
 }
 
@@ -214,10 +215,14 @@ void RecordingCard::refreshTexts()
     update();
 }
 
-void RecordingCard::layoutTexts()
+void RecordingCard::refreshFonts()
 {
     m_titleFont = StudioStyle::groupTitle();
     m_captionFont = StudioStyle::font(StudioStyle::TextStyle::Caption);
+}
+
+void RecordingCard::layoutTexts()
+{
     const QFontMetrics title(m_titleFont);
     const QFontMetrics caption(m_captionFont);
     const qreal top = std::ceil(frame().height()) + kTextSpacing;
@@ -374,6 +379,7 @@ void RecordingCard::changeEvent(QEvent *event)
         break;
     case QEvent::FontChange:
     case QEvent::ApplicationFontChange:
+        refreshFonts();
         layoutTexts();
         update();
         break;

@@ -102,6 +102,8 @@ private:
     // Fonts, elided lines and the badge, made again only when the texts, the width or
     // the fonts change, so scrolling paints without measuring.
     void layoutTexts();
+    // The interface's fonts, asked for again only when the fonts change.
+    void refreshFonts();
     QRectF titleRect() const;
     const QPixmap &scaledPoster();
     const QPixmap &filmSymbol();
