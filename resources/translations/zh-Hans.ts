@@ -17,5 +17,9 @@
         <source>辅助功能可识别按键焦点和选区，也可在剪辑时隐藏浏览器地址栏和标签栏。</source>
         <translation>辅助功能可识别按键焦点和选区，也可在剪辑时隐藏浏览器地址栏和标签栏。开启前已运行的应用需重新启动后才会显示文字。</translation>
     </message>
+    <message>
+        <source>录制会移到废纸篓，仍可找回。</source>
+        <translation>录制会移到回收站，仍可找回。</translation>
+    </message>
 </context>
 </TS>

@@ -101,7 +101,8 @@ protected:
 TEST_F(StudioWindowProcessTest, ClosingTheWindowKeepsTheStudioAndActivateBringsItBackAtItsStage)
 {
     startStudio(false);
-    ASSERT_EQ(studioWindows().size(), 1u);
+    // The window opens once the launch panel has played.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return studioWindows().size() == 1; }, 5000));
     StudioWindow *first = studioWindows().front();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(first));
     EXPECT_EQ(first->windowTitle(), QStringLiteral("Kestio"));
