@@ -158,10 +158,11 @@ void AppDelegate::build()
         auto building = buildMoviePreview(std::move(take), std::move(timeline));
         MoviePreview preview = co_await building;
         auto exportMovie = preview.exportMovie;
-        preview.exportMovie =
-            [exportMovie, rootIdentity](MovieExportDestination destination) -> QCoro::Task<void> {
+        preview.exportMovie = [exportMovie,
+                               rootIdentity](MovieExportDestination destination,
+                                             std::stop_token stop) -> QCoro::Task<void> {
             refuseLibraryDestination(destination.url, rootIdentity);
-            auto exporting = exportMovie(std::move(destination));
+            auto exporting = exportMovie(std::move(destination), std::move(stop));
             co_await exporting;
         };
         co_return preview;
