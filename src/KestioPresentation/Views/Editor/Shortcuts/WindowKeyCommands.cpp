@@ -1,0 +1,173 @@
+#include <KestioViews/WindowKeyCommands.h>
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWindow>
+
+namespace kestio {
+
+class WindowKeyCommands::Filter final : public QObject
+{
+public:
+    explicit Filter(WindowKeyCommands *host)
+        : m_host(host)
+    {}
+
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) {
+            return false;
+        }
+        if (!m_host) {
+            return false;
+        }
+        return m_host->handle(receiver, static_cast<QKeyEvent &>(*event));
+    }
+
+private:
+    QPointer<WindowKeyCommands> m_host;
+};
+
+namespace {
+
+bool isTextEditor(const QWidget *widget)
+{
+    if (qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
+        || qobject_cast<const QPlainTextEdit *>(widget)) {
+        return true;
+    }
+    if (const auto *spinBox = qobject_cast<const QAbstractSpinBox *>(widget)) {
+        return !spinBox->isReadOnly();
+    }
+    if (const auto *comboBox = qobject_cast<const QComboBox *>(widget)) {
+        return comboBox->isEditable();
+    }
+    return false;
+}
+
+// The top-level widget an event is delivered in: key events reach the window's QWindow
+// first, then its focus widget.
+const QWidget *windowOf(QObject *receiver)
+{
+    if (const auto *widget = qobject_cast<const QWidget *>(receiver)) {
+        return widget->window();
+    }
+    if (const auto *window = qobject_cast<const QWindow *>(receiver)) {
+        for (const QWidget *topLevel : QApplication::topLevelWidgets()) {
+            if (topLevel->windowHandle() == window) {
+                return topLevel;
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+WindowKeyCommands::WindowKeyCommands(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("windowKeyCommands"));
+    setFixedSize(0, 0);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+WindowKeyCommands::~WindowKeyCommands()
+{
+    uninstall();
+}
+
+void WindowKeyCommands::setHandler(std::optional<Handler> handler)
+{
+    m_handler = std::move(handler);
+}
+
+void WindowKeyCommands::setKeyboardLayout(KeyboardLayout layout)
+{
+    m_layout = std::move(layout);
+}
+
+EditorKeyPress WindowKeyCommands::keyPress(const QKeyEvent &event) const
+{
+    EditorKeyPress press;
+    press.key = event.key();
+    press.modifiers = event.modifiers();
+    press.autoRepeat = event.isAutoRepeat();
+    if (m_layout && event.nativeScanCode() != 0) {
+        press.unshifted = m_layout(event.nativeScanCode());
+    }
+    // Without the layout, Qt's key code of a character key is its upper-case form.
+    if (!press.unshifted && press.key > 0 && press.key < Qt::Key_Escape) {
+        press.unshifted = QChar::toLower(static_cast<char32_t>(press.key));
+    }
+    return press;
+}
+
+bool WindowKeyCommands::offersKeysOf(QObject *receiver) const
+{
+    const QWidget *own = window();
+    if (windowOf(receiver) != own || QApplication::activeWindow() != own) {
+        return false;
+    }
+    for (const QWidget *topLevel : QApplication::topLevelWidgets()) {
+        if (topLevel != own && topLevel->isVisible() && topLevel->isModal()
+            && topLevel->parentWidget() && topLevel->parentWidget()->window() == own) {
+            return false;
+        }
+    }
+    return !isTextEditor(QApplication::focusWidget());
+}
+
+bool WindowKeyCommands::handle(QObject *receiver, QKeyEvent &event)
+{
+    if (!m_handler || !offersKeysOf(receiver)) {
+        return false;
+    }
+    const EditorKeyPress press = keyPress(event);
+    if (!m_handler->matches(press)) {
+        return false;
+    }
+    event.accept();
+    if (event.type() == QEvent::KeyPress) {
+        m_handler->perform(press);
+    }
+    return true;
+}
+
+void WindowKeyCommands::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    install();
+}
+
+void WindowKeyCommands::hideEvent(QHideEvent *event)
+{
+    uninstall();
+    QWidget::hideEvent(event);
+}
+
+void WindowKeyCommands::install()
+{
+    if (!m_filter) {
+        m_filter = new Filter(this);
+        qApp->installEventFilter(m_filter);
+    }
+}
+
+void WindowKeyCommands::uninstall()
+{
+    if (m_filter) {
+        qApp->removeEventFilter(m_filter);
+        delete m_filter;
+        m_filter = nullptr;
+    }
+}
+
+} // namespace kestio
