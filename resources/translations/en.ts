@@ -136,6 +136,7 @@
         <translation>The file couldn’t be saved.</translation>
     </message>
     <message>
+<<<<<<< HEAD
         <source>播放或暂停</source>
         <translation>Play or Pause</translation>
     </message>
@@ -214,6 +215,18 @@
     <message>
         <source>返回资料库</source>
         <translation>Back to Library</translation>
+=======
+        <source>跟随系统</source>
+        <translation>Follow System</translation>
+    </message>
+    <message>
+        <source>浅色</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>深色</source>
+        <translation>Dark</translation>
+>>>>>>> i31
     </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 #include "KestioAppCore/AppDelegate.h"
 
 #include "KestioAppCore/AgentCommands.h"
+#include "KestioAppCore/DesktopAppearance.h"
 #include "KestioAppCore/PreviewMovies.h"
 #include "KestioAppCore/QuitSignals.h"
 #include "KestioAppCore/StudioLock.h"
@@ -25,7 +26,13 @@
 #include <KestioMedia/MovieSource.h>
 #include <KestioPresentation/QuitCoordinator.h>
 #include <KestioPresentation/StudioModel.h>
+#include <KestioPresentation/SystemAppearance.h>
 #include <KestioRendering/MovieError.h>
+#include <KestioViews/StudioIcon.h>
+#include <KestioViews/StudioLanguage.h>
+#include <KestioViews/StudioTheme.h>
+
+#include <QApplication>
 
 #include <chrono>
 #include <cstring>
@@ -124,6 +131,11 @@ AppDelegate::Start AppDelegate::start()
         return Start::AlreadyRunning;
     }
     m_notifier = std::make_unique<ControlServerNotifier>(*m_server);
+    // The look and the language come before the first window; "system" follows the portal.
+    (new DesktopAppearance(SystemAppearance::shared(), this))->start();
+    StudioTheme::current().apply();
+    applyInterfaceLanguage();
+    QApplication::setWindowIcon(StudioIcon::applicationIcon());
     if (!m_forCLI) {
         // The launch panel and the main window come with the studio's windows; the list
         // starts loading now so it is ready when they open.

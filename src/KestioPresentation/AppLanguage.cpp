@@ -179,6 +179,31 @@ QString fillPlaceholder(const QString &text, const QString &argument)
     return filled.replace(QStringLiteral("%@"), argument);
 }
 
+QString fillPlaceholders(const QString &text, const QStringList &arguments)
+{
+    static const QString markers[] = {QStringLiteral("%@"), QStringLiteral("%lld")};
+    QString filled;
+    filled.reserve(text.size());
+    qsizetype next = 0;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const QString *marker = nullptr;
+        for (const QString &candidate : markers) {
+            if (QStringView(text).sliced(at).startsWith(candidate)) {
+                marker = &candidate;
+                break;
+            }
+        }
+        if (marker && next < arguments.size()) {
+            filled += arguments[next++];
+            at += marker->size();
+        } else {
+            filled += text[at++];
+        }
+    }
+    return filled;
+}
+
 QString displayTitle(const CaptureDisplay &display, const AppLanguage &language)
 {
     if (display.name) {

@@ -281,6 +281,9 @@ XServer::XServer(Options options)
                                      "Composite",
                                      "+extension",
                                      "RANDR"};
+    if (options.dpi) {
+        command.insert(command.end(), {"-dpi", std::to_string(*options.dpi)});
+    }
     if (options.twoMonitors) {
         std::string folder =
             (std::filesystem::temp_directory_path() / "kestio-xorg-XXXXXX").string();

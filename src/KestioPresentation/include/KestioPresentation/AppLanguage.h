@@ -75,6 +75,10 @@ private:
 // "%@" in a looked-up text replaced by the argument, literally; the text is never used as
 // a format, so a translation with other markers cannot misbehave.
 QString fillPlaceholder(const QString &text, const QString &argument);
+// Each "%@" and "%lld" in a looked-up text replaced by the next argument, in the order the
+// markers stand, literally (numbers come already written); markers beyond the arguments
+// stay, and an argument's own text is never scanned for markers.
+QString fillPlaceholders(const QString &text, const QStringList &arguments);
 
 // The title of a display among the capture sources: its name verbatim, else
 // "显示器 %@" with its number in the given language.

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace kestio {
+
+// The one call after the interface-language preference changes: installs the chosen
+// language's tables (Kestio's and Qt's own qtbase table for its dialogs), sets the default
+// locale to the language's and sends QEvent::LanguageChange to every widget, whose
+// changeEvent then looks its texts up again. Also run once at start. Main thread.
+void applyInterfaceLanguage();
+
+} // namespace kestio
