@@ -136,7 +136,142 @@
         <translation>The file couldn’t be saved.</translation>
     </message>
     <message>
-<<<<<<< HEAD
+        <source>跟随系统</source>
+        <translation>Follow System</translation>
+    </message>
+    <message>
+        <source>浅色</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>深色</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>关于 Kestio</source>
+        <translation>About Kestio</translation>
+    </message>
+    <message>
+        <source>检查更新…</source>
+        <translation>Check for Updates…</translation>
+    </message>
+    <message>
+        <source>自动更新</source>
+        <translation>Update Automatically</translation>
+    </message>
+    <message>
+        <source>设置…</source>
+        <translation>Settings…</translation>
+    </message>
+    <message>
+        <source>退出 Kestio</source>
+        <translation>Quit Kestio</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>重做</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>剪切</source>
+        <translation>Cut</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>粘贴</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>最小化</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>版本 %@</source>
+        <translation>Version %@</translation>
+    </message>
+    <message>
+        <source>关闭提示</source>
+        <translation>Dismiss Notice</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>录制库</source>
+        <translation>Recordings</translation>
+    </message>
+    <message>
+        <source>录制设置</source>
+        <translation>Recording Setup</translation>
+    </message>
+    <message>
+        <source>背景音乐库</source>
+        <translation>Music Library</translation>
+    </message>
+    <message>
+        <source>更新地址必须使用 HTTPS。</source>
+        <translation>The update address must use HTTPS.</translation>
+    </message>
+    <message>
+        <source>无法连接更新服务器。</source>
+        <translation>The update server could not be reached.</translation>
+    </message>
+    <message>
+        <source>更新信息的签名无效。</source>
+        <translation>The update information is not correctly signed.</translation>
+    </message>
+    <message>
+        <source>更新信息无法读取。</source>
+        <translation>The update information could not be read.</translation>
+    </message>
+    <message>
+        <source>下载的更新包未通过验证。</source>
+        <translation>The downloaded update did not pass verification.</translation>
+    </message>
+    <message>
+        <source>无法保存下载的更新包。</source>
+        <translation>The downloaded update could not be saved.</translation>
+    </message>
+    <message>
+        <source>Kestio %@ 已推出。</source>
+        <translation>Kestio %@ is available.</translation>
+    </message>
+    <message>
+        <source>更新包已下载到 %@。</source>
+        <translation>The update was downloaded to %@.</translation>
+    </message>
+    <message>
+        <source>打开网页</source>
+        <translation>Open Page</translation>
+    </message>
+    <message>
+        <source>Kestio 已是最新版本。</source>
+        <translation>Kestio is up to date.</translation>
+    </message>
+    <message>
+        <source>无法检查更新。</source>
+        <translation>Updates could not be checked.</translation>
+    </message>
+    <message>
         <source>播放或暂停</source>
         <translation>Play or Pause</translation>
     </message>
@@ -147,14 +282,6 @@
     <message>
         <source>下一帧</source>
         <translation>Next Frame</translation>
-    </message>
-    <message>
-        <source>撤销</source>
-        <translation>Undo</translation>
-    </message>
-    <message>
-        <source>重做</source>
-        <translation>Redo</translation>
     </message>
     <message>
         <source>全选素材</source>
@@ -215,18 +342,6 @@
     <message>
         <source>返回资料库</source>
         <translation>Back to Library</translation>
-=======
-        <source>跟随系统</source>
-        <translation>Follow System</translation>
-    </message>
-    <message>
-        <source>浅色</source>
-        <translation>Light</translation>
-    </message>
-    <message>
-        <source>深色</source>
-        <translation>Dark</translation>
->>>>>>> i31
     </message>
 </context>
 </TS>

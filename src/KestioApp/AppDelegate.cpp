@@ -2,9 +2,11 @@
 
 #include "KestioAppCore/AgentCommands.h"
 #include "KestioAppCore/DesktopAppearance.h"
+#include "KestioAppCore/FeedUpdater.h"
 #include "KestioAppCore/PreviewMovies.h"
 #include "KestioAppCore/QuitSignals.h"
 #include "KestioAppCore/StudioLock.h"
+#include "KestioAppCore/StudioScenes.h"
 #include "KestioAppCore/WidgetStudioShell.h"
 
 #include <KestioApplication/OffMainThread.h>
@@ -24,6 +26,7 @@
 #include <KestioLibraries/FileRecordingStore.h>
 #include <KestioLibraries/ProjectCommands.h>
 #include <KestioMedia/MovieSource.h>
+#include <KestioPresentation/AppUpdates.h>
 #include <KestioPresentation/QuitCoordinator.h>
 #include <KestioPresentation/StudioModel.h>
 #include <KestioPresentation/SystemAppearance.h>
@@ -99,6 +102,8 @@ AppDelegate::~AppDelegate()
     // The server goes first, so no request reaches a controller being destroyed.
     m_notifier.reset();
     m_server.reset();
+    m_scenes.reset();
+    delete m_updates.data();
     m_signals.reset();
     delete m_quit.data();
     m_commands.reset();
@@ -136,11 +141,12 @@ AppDelegate::Start AppDelegate::start()
     StudioTheme::current().apply();
     applyInterfaceLanguage();
     QApplication::setWindowIcon(StudioIcon::applicationIcon());
+    buildScenes();
     if (!m_forCLI) {
-        // The launch panel and the main window come with the studio's windows; the list
-        // starts loading now so it is ready when they open.
+        // The list starts loading before the window opens, so it is ready when it does.
         auto load = m_studio->loadRecordingsIfNeeded();
         Q_UNUSED(load);
+        m_studio->reopenStudio();
     }
     return Start::Running;
 }
@@ -184,7 +190,7 @@ void AppDelegate::build()
             onThreadPool([movie] { return !MovieSource::open(movie).audioTracks.empty(); });
         co_return co_await probing;
     };
-    auto shell = std::make_shared<WidgetStudioShell>(&ScreenCaptureSources::mainDisplayID);
+    m_shell = std::make_shared<WidgetStudioShell>(&ScreenCaptureSources::mainDisplayID);
 
     m_studio = new StudioModel(workflow,
                                m_store,
@@ -194,7 +200,7 @@ void AppDelegate::build()
                                buildMovie,
                                RecordingInteractionAccess::keyboardPermission(),
                                RecordingInteractionAccess::accessibilityPermission(),
-                               shell,
+                               m_shell,
                                soundProbe,
                                this);
     QPointer<StudioModel> studio = m_studio;
@@ -214,6 +220,24 @@ void AppDelegate::build()
             quit->requestQuit(QuitOrigin::Signal);
         }
     });
+}
+
+void AppDelegate::buildScenes()
+{
+    // The tool's host has no updater and opens no window by itself, but shows the window
+    // when asked to (a project opened by an agent, a second launch), so the person at the
+    // machine sees what holds a project.
+    if (!m_forCLI) {
+        m_updates = new AppUpdates(FeedUpdater::forBundle(), this);
+    }
+    StudioViewServices services;
+    services.shell = m_shell;
+    QPointer<QuitCoordinator> quit = m_quit;
+    services.requestQuit = [quit](QuitOrigin origin) {
+        return quit ? quit->requestQuit(origin) : QuitReply::Now;
+    };
+    services.updates = m_updates;
+    m_scenes = std::make_unique<StudioScenes>(*m_studio, std::move(services));
 }
 
 void AppDelegate::reopen()

@@ -22,6 +22,7 @@ int main(int argc, char **argv)
     const bool forCLI = kestio::AppDelegate::launchedForCLI(argc, argv);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestio"));
+    QApplication::setApplicationVersion(QStringLiteral(KESTIO_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Kestio"));
     // Closing the last window never quits: the control server stays available.
     QApplication::setQuitOnLastWindowClosed(false);

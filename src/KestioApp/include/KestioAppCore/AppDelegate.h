@@ -10,6 +10,7 @@
 namespace kestio {
 
 class AgentCommands;
+class AppUpdates;
 class ControlServer;
 class ControlServerNotifier;
 class FileMusicLibrary;
@@ -22,6 +23,8 @@ class ScreenCaptureSources;
 class StudioLock;
 class StudioModel;
 class StudioModelAgentStudio;
+class StudioScenes;
+class WidgetStudioShell;
 
 // The studio's composition root: builds every long-lived service in a fixed order (the
 // one-studio lock first, then capture sources, the store (which sweeps), the music
@@ -50,8 +53,8 @@ public:
     AppDelegate(AppDelegate &&) = delete;
     AppDelegate &operator=(AppDelegate &&) = delete;
 
-    // Takes the lock, builds the services, starts the server and, in normal mode, the
-    // recording list. A studio that finds another one running asks it to show itself
+    // Takes the lock, builds the services, starts the server and the scenes and, in normal
+    // mode, the updater, the recording list and the main window. A studio that finds another one running asks it to show itself
     // (normal mode) and answers AlreadyRunning.
     Start start();
 
@@ -60,6 +63,7 @@ public:
 
 private:
     void build();
+    void buildScenes();
     void reopen();
 
     std::filesystem::path m_root;
@@ -77,6 +81,9 @@ private:
     std::unique_ptr<ControlServerNotifier> m_notifier;
     QPointer<QuitCoordinator> m_quit;
     std::unique_ptr<QuitSignals> m_signals;
+    std::shared_ptr<WidgetStudioShell> m_shell;
+    QPointer<AppUpdates> m_updates;
+    std::unique_ptr<StudioScenes> m_scenes;
 };
 
 } // namespace kestio

@@ -1,0 +1,13 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
+<!-- Only the texts whose key names the other platform's places and words: their Linux
+     wording. Every other key is its own Chinese text. -->
+<context>
+    <name>Kestio</name>
+    <message>
+        <source>请在系统设置中允许 Kestio 录制屏幕，然后重试。</source>
+        <translation>请在桌面环境的设置中允许 Kestio 录制屏幕，然后重试。</translation>
+    </message>
+</context>
+</TS>

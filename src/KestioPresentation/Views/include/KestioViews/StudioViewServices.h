@@ -1,0 +1,34 @@
+#pragma once
+
+#include <KestioPresentation/QuitReply.h>
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+namespace kestio {
+
+class AppUpdates;
+class StudioShell;
+
+// What the views reach beyond the controller: the shell and the platform, built by the
+// composition root and handed to the studio window, which passes it on to its screens.
+// A plain value; a field left empty means the service is not there and its control is
+// left out. Later screens add their own fields here.
+struct StudioViewServices
+{
+    // The controller's own shell (panels, alerts), for views that show one themselves.
+    std::shared_ptr<StudioShell> shell;
+    // Opens (or brings back) the studio window; the window installs it as the
+    // controller's reopen action whenever it is shown.
+    std::function<void()> openStudio;
+    // Asks the one quit door to end the studio.
+    std::function<QuitReply(QuitOrigin)> requestQuit;
+    // Opens the settings window.
+    std::function<void()> openSettings;
+    // The software-update settings; null without an updater (no update items then).
+    QPointer<AppUpdates> updates;
+};
+
+} // namespace kestio
