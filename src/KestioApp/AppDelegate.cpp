@@ -3,6 +3,7 @@
 #include "KestioAppCore/AgentCommands.h"
 #include "KestioAppCore/DesktopAppearance.h"
 #include "KestioAppCore/FeedUpdater.h"
+#include "KestioAppCore/FileManagerReveal.h"
 #include "KestioAppCore/PreviewMovies.h"
 #include "KestioAppCore/QuitSignals.h"
 #include "KestioAppCore/StudioLock.h"
@@ -14,6 +15,7 @@
 #include <KestioCapture/RecordingInteractionAccess.h>
 #include <KestioCapture/ScreenCaptureSources.h>
 #include <KestioCapture/WindowRecorder.h>
+#include <KestioCapture/x11/KeyboardLayout.h>
 #include <KestioControl/ControlChannel.h>
 #include <KestioControl/ControlConnection.h>
 #include <KestioControl/ControlFailure.h>
@@ -39,6 +41,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <thread>
 
 namespace kestio {
@@ -237,6 +241,20 @@ void AppDelegate::buildScenes()
         return quit ? quit->requestQuit(origin) : QuitReply::Now;
     };
     services.updates = m_updates;
+    QPointer<FileManagerReveal> reveal = new FileManagerReveal({}, this);
+    services.revealFile = [reveal](const std::filesystem::path &file) {
+        if (reveal) {
+            reveal->reveal(file);
+        }
+    };
+    // Its X connection is opened at the first key press.
+    auto layout = std::make_shared<std::optional<std::unique_ptr<x11::KeyboardLayout>>>();
+    services.keyboardLayout = [layout](std::uint32_t keycode) -> std::optional<char32_t> {
+        if (!*layout) {
+            *layout = x11::KeyboardLayout::open();
+        }
+        return **layout ? (**layout)->unshiftedCharacter(keycode) : std::nullopt;
+    };
     m_scenes = std::make_unique<StudioScenes>(*m_studio, std::move(services));
 }
 

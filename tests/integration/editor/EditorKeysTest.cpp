@@ -298,7 +298,10 @@ int main(int argc, char **argv)
         std::printf("Xvfb or openbox missing: skipped\n");
         return 0;
     }
-    kestio::test::XServer server(kestio::test::XServer::Options{1280, 800, true, false});
+    kestio::test::XServer::Options options;
+    options.width = 1280;
+    options.height = 800;
+    kestio::test::XServer server(options);
     kestio::test::server = &server;
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     int result = 0;

@@ -4,8 +4,11 @@
 
 #include <QPointer>
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kestio {
 
@@ -29,6 +32,11 @@ struct StudioViewServices
     std::function<void()> openSettings;
     // The software-update settings; null without an updater (no update items then).
     QPointer<AppUpdates> updates;
+    // Shows an exported file in the desktop's file manager.
+    std::function<void(const std::filesystem::path &)> revealFile;
+    // The character a key gives with no modifier held, by the key event's native scan
+    // code; none when the layout cannot say.
+    std::function<std::optional<char32_t>(std::uint32_t)> keyboardLayout;
 };
 
 } // namespace kestio
