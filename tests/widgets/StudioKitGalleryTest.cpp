@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace kestio {
 namespace {
@@ -191,6 +192,11 @@ TEST_F(StudioKitGalleryTest, TheWholeKitIsGrabbedInBothAppearancesAndAtScaleTwo)
     std::unique_ptr<QWidget> window(gallery());
     window->resize(1080, 640);
     ASSERT_TRUE(test::showAndWait(window.get(), QSize(1080, 640)));
+    // The list as the pointer over it shows it: its thumb faded in.
+    auto *list = window->findChild<StudioScrollView *>();
+    QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), list->mapToGlobal(QPointF(20, 20)));
+    QApplication::sendEvent(list, &enter);
+    list->fade()->setCurrentTime(list->fade()->duration());
     QApplication::processEvents();
 
     const QImage light = test::grabbed(window.get());

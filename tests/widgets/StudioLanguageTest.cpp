@@ -42,6 +42,8 @@ TEST_F(StudioLanguageTest, ShownWidgetsLookTheirTextsUpAgainWhenTheLanguageChang
     ASSERT_TRUE(test::showAndWait(&placeholder));
     EXPECT_EQ(title.titleLabel()->text(), QStringLiteral("深色"));
     EXPECT_EQ(QLocale().language(), QLocale::Chinese);
+    // Qt's own dialogs speak it too.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
 
     storeSetting(AppLanguage::preferenceKey, QStringLiteral("en"));
     applyInterfaceLanguage();
@@ -49,6 +51,7 @@ TEST_F(StudioLanguageTest, ShownWidgetsLookTheirTextsUpAgainWhenTheLanguageChang
     EXPECT_EQ(placeholder.titleLabel()->text(), QStringLiteral("Light"));
     EXPECT_EQ(placeholder.actionButton()->text(), QStringLiteral("Follow System"));
     EXPECT_EQ(QLocale().language(), QLocale::English);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 
     // Back to Chinese, which has no table of its own: the widgets are still told.
     storeSetting(AppLanguage::preferenceKey, QStringLiteral("zh-Hans"));

@@ -1,5 +1,6 @@
+#include "KitTesting.h"
+
 #include <KestioPresentation/AppLanguage.h>
-#include <KestioTestSupport/WidgetTesting.h>
 #include <KestioViews/StudioListEmptyState.h>
 #include <KestioViews/StudioStyle.h>
 #include <KestioViews/StudioTheme.h>
@@ -12,22 +13,7 @@
 namespace kestio {
 namespace {
 
-class StudioListEmptyStateTest : public test::WidgetTest
-{
-protected:
-    void SetUp() override
-    {
-        WidgetTest::SetUp();
-        // The keys themselves are the Chinese texts.
-        storeSetting(AppLanguage::preferenceKey, QStringLiteral("zh-Hans"));
-        StudioTheme::light().apply();
-    }
-    void TearDown() override
-    {
-        StudioTheme::light().apply();
-        WidgetTest::TearDown();
-    }
-};
+using StudioListEmptyStateTest = test::KitTest;
 
 StudioListEmptyState::Content importContent(bool symbol, bool detail)
 {
@@ -113,6 +99,13 @@ TEST_F(StudioListEmptyStateTest, TheButtonTakesTabAndIsPressedWithReturnOrSpace)
     before->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), placeholder->actionButton());
+    // Keyboard focus is drawn in the accent colour.
+    QPushButton *button = placeholder->actionButton();
+    const QImage focused = test::grabbed(button);
+    EXPECT_PRED3(test::sameColour,
+                 test::pixelAt(focused, {1.5, button->height() / 2.0}),
+                 StudioStyle::accent(),
+                 2);
     QTest::keyClick(placeholder->actionButton(), Qt::Key_Return);
     EXPECT_EQ(pressed, 1);
     QTest::keyClick(placeholder->actionButton(), Qt::Key_Space);

@@ -1,4 +1,5 @@
-#include <KestioTestSupport/WidgetTesting.h>
+#include "KitTesting.h"
+
 #include <KestioViews/StudioScrollView.h>
 #include <KestioViews/StudioStyle.h>
 #include <KestioViews/StudioTheme.h>
@@ -11,15 +12,7 @@
 namespace kestio {
 namespace {
 
-class StudioScrollViewTest : public test::WidgetTest
-{
-protected:
-    void SetUp() override
-    {
-        WidgetTest::SetUp();
-        StudioTheme::light().apply();
-    }
-};
+using StudioScrollViewTest = test::KitTest;
 
 TEST(ScrollThumbMetricsTest, LengthAndOffsetFollowTheContent)
 {
@@ -94,14 +87,21 @@ QWidget *column(QSize size)
     return content;
 }
 
+// A shown scroll view of `viewSize` over fixed content of `contentSize`.
+std::unique_ptr<StudioScrollView> shownView(Qt::Orientation axis, QSize contentSize, QSize viewSize)
+{
+    auto view = std::make_unique<StudioScrollView>(axis);
+    view->setWidget(column(contentSize));
+    view->resize(viewSize);
+    EXPECT_TRUE(test::showAndWait(view.get(), viewSize));
+    QApplication::processEvents();
+    return view;
+}
+
 TEST_F(StudioScrollViewTest, TheThumbSitsOnTheTrailingEdgeAndFadesInWhileHovered)
 {
-    StudioScrollView view(Qt::Vertical);
-    view.setWidget(column({200, 3000}));
-    ASSERT_TRUE(test::showAndWait(&view));
-    view.resize(200, 300);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.size() == QSize(200, 300); }));
-    QApplication::processEvents();
+    const auto shown = shownView(Qt::Vertical, {200, 3000}, {200, 300});
+    StudioScrollView &view = *shown;
 
     EXPECT_EQ(view.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(view.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -126,15 +126,16 @@ TEST_F(StudioScrollViewTest, TheThumbSitsOnTheTrailingEdgeAndFadesInWhileHovered
     view.verticalScrollBar()->setValue(2700);
     QApplication::processEvents();
     EXPECT_EQ(thumb->geometry(), QRect(193, 2 + 266, 5, 30));
+    const QRectF capsule = thumb->capsule().translated(QPointF(thumb->pos()));
+    EXPECT_NEAR(capsule.top(), 2 + 266.4, 1e-9);
+    EXPECT_NEAR(capsule.height(), 29.6, 1e-9);
+    EXPECT_EQ(capsule.width(), 5);
 }
 
 TEST_F(StudioScrollViewTest, AHorizontalThumbRunsAlongTheBottomEdge)
 {
-    StudioScrollView view(Qt::Horizontal);
-    view.setWidget(column({3000, 100}));
-    view.resize(300, 120);
-    ASSERT_TRUE(test::showAndWait(&view, QSize(300, 120)));
-    QApplication::processEvents();
+    const auto shown = shownView(Qt::Horizontal, {3000, 100}, {300, 120});
+    StudioScrollView &view = *shown;
     EXPECT_EQ(view.thumb()->geometry(), QRect(2, 120 - 2 - 5, 30, 5));
     view.scrollTo(2700);
     QApplication::processEvents();
@@ -144,11 +145,8 @@ TEST_F(StudioScrollViewTest, AHorizontalThumbRunsAlongTheBottomEdge)
 
 TEST_F(StudioScrollViewTest, DraggingTheThumbPastEitherEndScrollsToThatEndAndNoFurther)
 {
-    StudioScrollView view(Qt::Vertical);
-    view.setWidget(column({200, 3000}));
-    view.resize(200, 300);
-    ASSERT_TRUE(test::showAndWait(&view, QSize(200, 300)));
-    QApplication::processEvents();
+    const auto shown = shownView(Qt::Vertical, {200, 3000}, {200, 300});
+    StudioScrollView &view = *shown;
     StudioScrollbarThumb *thumb = view.thumb();
     // The thumb moves under the pointer: every event is aimed at a point of the screen.
     const auto moveTo = [thumb](QPoint global) {
@@ -192,11 +190,8 @@ TEST_F(StudioScrollViewTest, AProgrammaticTargetIsKeptWhenTheContentGrowsUntilAD
 
 TEST_F(StudioScrollViewTest, ContentThatFitsShowsNoThumb)
 {
-    StudioScrollView view(Qt::Vertical);
-    view.setWidget(column({200, 100}));
-    view.resize(200, 300);
-    ASSERT_TRUE(test::showAndWait(&view, QSize(200, 300)));
-    QApplication::processEvents();
+    const auto shown = shownView(Qt::Vertical, {200, 100}, {200, 300});
+    StudioScrollView &view = *shown;
     EXPECT_FALSE(view.thumb()->isVisible());
     EXPECT_EQ(view.thumb()->metrics(), std::nullopt);
 }

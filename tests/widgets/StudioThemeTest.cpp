@@ -5,11 +5,15 @@
 #include <KestioViews/StudioStyle.h>
 #include <KestioViews/StudioTheme.h>
 
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolTip>
 
 namespace kestio {
 namespace {
@@ -183,6 +187,19 @@ TEST_F(StudioThemeTest, StandardWidgetsTakeTheDarkPalette)
     const QColor inside = test::pixelAt(image, {60, 13});
     EXPECT_LT(inside.lightness(), 60);
     EXPECT_EQ(QApplication::palette().color(QPalette::ToolTipBase), kDark.panel);
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), kDark.panel);
+    // No white dialog opens over a dark studio.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Kestio"), QStringLiteral("一条提示"));
+    box.resize(box.sizeHint());
+    EXPECT_PRED3(test::sameColour, test::pixelAt(test::grabbed(&box), {3, 3}), kDark.canvas, 1);
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.resize(500, 360);
+    EXPECT_PRED3(test::sameColour, test::pixelAt(test::grabbed(&files), {2, 2}), kDark.canvas, 1);
+    QMenu menu;
+    menu.addAction(QStringLiteral("新录制"));
+    menu.ensurePolished();
+    EXPECT_LT(menu.palette().color(QPalette::Window).lightness(), 60);
     EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), kDark.accent);
 }
 

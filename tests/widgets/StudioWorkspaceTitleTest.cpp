@@ -1,5 +1,6 @@
+#include "KitTesting.h"
+
 #include <KestioPresentation/AppLanguage.h>
-#include <KestioTestSupport/WidgetTesting.h>
 #include <KestioViews/StudioPreviewWell.h>
 #include <KestioViews/StudioStyle.h>
 #include <KestioViews/StudioText.h>
@@ -12,17 +13,7 @@
 namespace kestio {
 namespace {
 
-class StudioWorkspaceTitleTest : public test::WidgetTest
-{
-protected:
-    void SetUp() override
-    {
-        WidgetTest::SetUp();
-        // The keys themselves are the Chinese texts.
-        storeSetting(AppLanguage::preferenceKey, QStringLiteral("zh-Hans"));
-        StudioTheme::light().apply();
-    }
-};
+using StudioWorkspaceTitleTest = test::KitTest;
 
 TEST_F(StudioWorkspaceTitleTest, WithoutDetailOnlyTheTitleShows)
 {

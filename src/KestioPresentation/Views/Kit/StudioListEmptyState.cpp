@@ -3,6 +3,7 @@
 #include <KestioViews/StudioListEmptyState.h>
 #include <KestioViews/StudioSecondaryButtonStyle.h>
 #include <KestioViews/StudioStyle.h>
+#include <KestioViews/StudioText.h>
 
 #include <QEvent>
 #include <QLabel>
@@ -124,9 +125,7 @@ void StudioListEmptyState::restyle()
 {
     m_title->setFont(StudioStyle::sectionTitle());
     m_detail->setFont(StudioStyle::font(StudioStyle::TextStyle::Callout));
-    QPalette secondary = m_detail->palette();
-    secondary.setColor(QPalette::WindowText, StudioStyle::secondaryLabel());
-    m_detail->setPalette(secondary);
+    StudioText::setColour(m_detail, StudioStyle::secondaryLabel());
 }
 
 } // namespace kestio

@@ -75,7 +75,18 @@ std::optional<ScrollThumbMetrics> StudioScrollbarThumb::metrics() const
 
 QRectF StudioScrollbarThumb::capsule() const
 {
-    return metrics() ? QRectF(QPointF(0, 0), QSizeF(size())) : QRectF();
+    if (!metrics()) {
+        return {};
+    }
+    // The widget covers whole pixels; the capsule keeps its fractional place inside it.
+    return m_shape.translated(-QPointF(pos()));
+}
+
+void StudioScrollbarThumb::place(const QRectF &shape)
+{
+    m_shape = shape;
+    setGeometry(shape.toAlignedRect());
+    update();
 }
 
 void StudioScrollbarThumb::paintEvent(QPaintEvent *)
@@ -233,7 +244,7 @@ void StudioScrollView::placeThumb()
         shape =
             QRectF(x, area.bottom() + 1 - kInset - kThickness, metrics->thumbLength, kThickness);
     }
-    m_thumb->setGeometry(shape.toAlignedRect());
+    m_thumb->place(shape);
     m_thumb->show();
     m_thumb->raise();
 }

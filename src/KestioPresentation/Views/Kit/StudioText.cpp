@@ -11,6 +11,13 @@ void setPlainText(QLabel *label, const QString &text)
     label->setText(text);
 }
 
+void setColour(QLabel *label, const QColor &colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
 QString plainToolTip(const QString &text)
 {
     if (text.isEmpty()) {

@@ -92,11 +92,6 @@ void StudioWidgetStyle::polish(QWidget *widget)
     }
 }
 
-void StudioWidgetStyle::unpolish(QWidget *widget)
-{
-    QProxyStyle::unpolish(widget);
-}
-
 void StudioWidgetStyle::drawControl(ControlElement element,
                                     const QStyleOption *option,
                                     QPainter *painter,

@@ -20,7 +20,6 @@ public:
     static QPalette palette();
 
     void polish(QWidget *widget) override;
-    void unpolish(QWidget *widget) override;
     QPalette standardPalette() const override;
     void drawControl(ControlElement element,
                      const QStyleOption *option,

@@ -108,9 +108,7 @@ void StudioWorkspaceTitle::restyle()
 {
     m_title->setFont(StudioStyle::sectionTitle());
     m_detailLabel->setFont(StudioStyle::font(StudioStyle::TextStyle::Caption));
-    QPalette detailPalette = m_detailLabel->palette();
-    detailPalette.setColor(QPalette::WindowText, StudioStyle::secondaryLabel());
-    m_detailLabel->setPalette(detailPalette);
+    StudioText::setColour(m_detailLabel, StudioStyle::secondaryLabel());
 }
 
 } // namespace kestio

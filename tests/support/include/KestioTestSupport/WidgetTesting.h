@@ -25,9 +25,10 @@ namespace kestio::test {
 // Header-only: for the widget suites, which link Qt Widgets and Qt Test and use the main
 // kestio_test_main_widgets (a private Xvfb, the xcb platform, fixed fonts).
 
-// Each test starts with its own settings and data folders, English at the C-like en_US
-// locale, and no window left from the test before. Settings are reached through
-// QSettings("Kestio", "Kestio"), as the studio reads them.
+// Each test starts with its own settings and data folders and the en_US locale, and no
+// window of the test before stays shown (windows are closed, never deleted here: their
+// owners delete them). Settings are reached through QSettings("Kestio", "Kestio"), as the
+// studio reads them.
 class WidgetTest : public ::testing::Test
 {
 protected:
@@ -49,7 +50,7 @@ protected:
     void TearDown() override
     {
         for (QWidget *window : QApplication::topLevelWidgets()) {
-            delete window;
+            window->close();
         }
         QApplication::processEvents();
     }

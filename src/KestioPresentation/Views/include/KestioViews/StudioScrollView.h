@@ -42,7 +42,8 @@ public:
     // 0 (hidden) to 1 (shown); animated by the view on every hover change.
     qreal opacity() const { return m_opacity; }
     void setOpacity(qreal opacity);
-    // Where the capsule is drawn, in the thumb widget's coordinates; empty without metrics.
+    // Where the capsule is drawn, in the thumb widget's coordinates (the widget covers the
+    // whole pixels around it); empty without metrics.
     QRectF capsule() const;
     std::optional<ScrollThumbMetrics> metrics() const;
 
@@ -53,7 +54,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    friend class StudioScrollView;
+    void place(const QRectF &shape);
+
     StudioScrollView *m_view;
+    QRectF m_shape;
     qreal m_opacity = 0;
     bool m_dragging = false;
     QPointF m_pressPoint;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 class QLabel;
@@ -11,6 +12,9 @@ namespace StudioText {
 
 // A label set to show `text` literally.
 void setPlainText(QLabel *label, const QString &text);
+// Gives the label its own text colour (call it again on QEvent::PaletteChange, since the
+// colour is resolved for the appearance in force).
+void setColour(QLabel *label, const QColor &colour);
 // `text` as a tooltip that shows it literally (escaped, wrapped like plain text).
 QString plainToolTip(const QString &text);
 
