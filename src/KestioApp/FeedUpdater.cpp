@@ -114,7 +114,8 @@ std::optional<FeedFailure> FeedTransfer::fetch(const QUrl &url, qint64 limit, QI
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
-    request.setTransferTimeout(kTransferTimeout);
+    request.setTransferTimeout(
+        static_cast<int>(std::chrono::milliseconds(kTransferTimeout).count()));
     request.setSslConfiguration(m_ssl);
     const std::unique_ptr<QNetworkReply> reply(m_network->get(request));
 
@@ -170,7 +171,8 @@ std::optional<FeedFailure> FeedTransfer::fetch(const QUrl &url, qint64 limit, QI
     return std::nullopt;
 }
 
-std::optional<FeedFailure> FeedTransfer::fetchBytes(const QUrl &url, qint64 limit, QByteArray &bytes)
+std::optional<FeedFailure>
+FeedTransfer::fetchBytes(const QUrl &url, qint64 limit, QByteArray &bytes)
 {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -203,18 +205,19 @@ FeedOutcome FeedTransfer::run(const Request &request)
     QByteArray packageSignature;
     try {
         const Json document = parseJson(std::string_view(feed.constData(), feed.size()));
-        const Json &object = requireObject(document, "feed");
-        version = QString::fromStdString(readString(object, "version"));
-        const std::optional<QUrl> announced = httpsUrl(readString(object, "page"));
+        const Json &object = json::requireObject(document, "feed");
+        version = QString::fromStdString(json::readString(object, "version"));
+        const std::optional<QUrl> announced = httpsUrl(json::readString(object, "page"));
         if (!announced) {
             return failure(kUnreadable, QStringLiteral("page"));
         }
         page = *announced;
-        if (const auto packageText = readOptionalString(object, "package")) {
+        if (const auto packageText = json::readOptionalString(object, "package")) {
             package = httpsUrl(*packageText);
-            const std::string packageSignatureText = readString(object, "packageSignature");
-            packageSignature = QByteArray::fromBase64(
-                QByteArray::fromStdString(packageSignatureText), QByteArray::AbortOnBase64DecodingErrors);
+            const std::string packageSignatureText = json::readString(object, "packageSignature");
+            packageSignature =
+                QByteArray::fromBase64(QByteArray::fromStdString(packageSignatureText),
+                                       QByteArray::AbortOnBase64DecodingErrors);
             if (!package || packageSignature.size() != kSignatureSize) {
                 return failure(kUnreadable, QStringLiteral("package"));
             }
@@ -254,10 +257,11 @@ FeedOutcome FeedTransfer::run(const Request &request)
     if (!failed) {
         const qint64 size = file.size();
         uchar *bytes = size > 0 ? file.map(0, size) : nullptr;
-        const bool verified =
-            bytes != nullptr
-            && verifyEd25519(request.publicKey, reinterpret_cast<const char *>(bytes), size,
-                             packageSignature);
+        const bool verified = bytes != nullptr
+                              && verifyEd25519(request.publicKey,
+                                               reinterpret_cast<const char *>(bytes),
+                                               size,
+                                               packageSignature);
         if (bytes != nullptr) {
             file.unmap(bytes);
         }
@@ -282,7 +286,8 @@ FeedOutcome FeedTransfer::run(const Request &request)
 std::unique_ptr<Updater> FeedUpdater::forBundle()
 {
     const std::filesystem::path info =
-        std::filesystem::path(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString())
+        std::filesystem::path(
+            QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString())
             .parent_path()
         / "Info.json";
     const std::optional<QUrl> feed = feedAddress(info);
@@ -290,12 +295,8 @@ std::unique_ptr<Updater> FeedUpdater::forBundle()
     if (!feed || key.isEmpty()) {
         return nullptr;
     }
-    return std::make_unique<FeedUpdater>(Options{*feed,
-                                                 key,
-                                                 QCoreApplication::applicationVersion(),
-                                                 defaultDownloads(),
-                                                 {},
-                                                 {}});
+    return std::make_unique<FeedUpdater>(
+        Options{*feed, key, QCoreApplication::applicationVersion(), defaultDownloads(), {}, {}});
 }
 
 std::optional<QUrl> FeedUpdater::feedAddress(const std::filesystem::path &infoJson)
@@ -309,7 +310,7 @@ std::optional<QUrl> FeedUpdater::feedAddress(const std::filesystem::path &infoJs
     try {
         const Json document = parseJson(text.str());
         const std::optional<std::string> feed =
-            readOptionalString(requireObject(document, "Info.json"), kFeedKey);
+            json::readOptionalString(json::requireObject(document, "Info.json"), kFeedKey);
         if (!feed || feed->empty()) {
             return std::nullopt;
         }
@@ -445,13 +446,15 @@ void FeedUpdater::finish(const FeedOutcome &outcome, bool manual)
     box.setWindowTitle(QStringLiteral("Kestio"));
     QPushButton *openPage = nullptr;
     if (const auto *offer = std::get_if<FeedOffer>(&outcome)) {
-        box.setText(fillPlaceholder(language.text(QT_TRANSLATE_NOOP("Kestio", "Kestio %@ 已推出。")),
-                                    offer->version));
+        box.setText(
+            fillPlaceholder(language.text(QT_TRANSLATE_NOOP("Kestio", "Kestio %@ 已推出。")),
+                            offer->version));
         QString detail = offer->page.toString();
         if (offer->package) {
-            detail += QLatin1Char('\n')
-                      + fillPlaceholder(language.text(QT_TRANSLATE_NOOP("Kestio", "更新包已下载到 %@。")),
-                                        QFile::decodeName(offer->package->c_str()));
+            detail +=
+                QLatin1Char('\n')
+                + fillPlaceholder(language.text(QT_TRANSLATE_NOOP("Kestio", "更新包已下载到 %@。")),
+                                  QFile::decodeName(offer->package->c_str()));
         }
         box.setInformativeText(detail);
         openPage = box.addButton(language.text(QT_TRANSLATE_NOOP("Kestio", "打开网页")),
@@ -505,7 +508,9 @@ std::optional<int> compareVersions(const QString &a, const QString &b)
     return 0;
 }
 
-bool verifyEd25519(const QByteArray &publicKey, const char *message, qint64 size,
+bool verifyEd25519(const QByteArray &publicKey,
+                   const char *message,
+                   qint64 size,
                    const QByteArray &signature)
 {
     if (publicKey.size() != kPublicKeySize || signature.size() != kSignatureSize || size < 0) {
@@ -518,7 +523,7 @@ bool verifyEd25519(const QByteArray &publicKey, const char *message, qint64 size
                                     kPublicKeySize),
         &EVP_PKEY_free);
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                         &EVP_MD_CTX_free);
+                                                                          &EVP_MD_CTX_free);
     if (!key || !context
         || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
         return false;

@@ -13,17 +13,23 @@ namespace kestio {
 namespace {
 
 using Stage = StudioModel::Stage;
+using test::settle;
+using test::wait;
 
 class StudioViewTest : public test::StudioWindowTest
 {
 protected:
     StudioView &view() { return *window->view(); }
-    QLabel *noticeLabel() { return test::findByIdentifier<QLabel>(window, QStringLiteral("studio.notice")); }
+    QLabel *noticeLabel()
+    {
+        return test::findByIdentifier<QLabel>(window, QStringLiteral("studio.notice"));
+    }
 };
 
 const char *stageName(Stage stage)
 {
-    constexpr const char *names[] = {"library", "setup", "starting", "recording", "stopping", "editing"};
+    constexpr const char *names[] =
+        {"library", "setup", "starting", "recording", "stopping", "editing"};
     return names[static_cast<int>(stage)];
 }
 
@@ -36,9 +42,12 @@ TEST_F(StudioViewTest, EachStageShowsItsScreenWithTheBarsInOrder)
         bool actionBar;
     };
     const Case cases[] = {
-        {Stage::Library, "studio.library", false},   {Stage::Setup, "studio.setup", true},
-        {Stage::Starting, "studio.setup", true},     {Stage::Recording, "studio.setup", true},
-        {Stage::Stopping, "studio.setup", true},     {Stage::Editing, "studio.editor", false},
+        {Stage::Library, "studio.library", false},
+        {Stage::Setup, "studio.setup", true},
+        {Stage::Starting, "studio.setup", true},
+        {Stage::Recording, "studio.setup", true},
+        {Stage::Stopping, "studio.setup", true},
+        {Stage::Editing, "studio.editor", false},
     };
     openWindow();
     for (const bool notice : {false, true}) {
@@ -54,12 +63,14 @@ TEST_F(StudioViewTest, EachStageShowsItsScreenWithTheBarsInOrder)
             const QWidget *bar = test::findByIdentifier(window, QStringLiteral("studio.actionBar"));
             EXPECT_EQ(bar != nullptr && bar->isVisible(), c.actionBar);
             // From top to bottom: the screen, the message bar, the action bar.
-            const int screenBottom = view().screen()->mapTo(window, QPoint(0, view().screen()->height())).y();
+            const int screenBottom =
+                view().screen()->mapTo(window, QPoint(0, view().screen()->height())).y();
             if (notice) {
                 const int barTop = view().messageBar()->mapTo(window, QPoint()).y();
                 EXPECT_LE(screenBottom, barTop);
                 if (c.actionBar) {
-                    EXPECT_LE(barTop + view().messageBar()->height(), bar->mapTo(window, QPoint()).y());
+                    EXPECT_LE(barTop + view().messageBar()->height(),
+                              bar->mapTo(window, QPoint()).y());
                 }
             } else if (c.actionBar) {
                 EXPECT_LE(screenBottom, bar->mapTo(window, QPoint()).y());
@@ -122,7 +133,8 @@ TEST_F(StudioViewTest, TheCloseButtonDismissesTheNotice)
 {
     openWindow();
     model->setNotice(QStringLiteral("提示"));
-    auto *dismiss = test::findByIdentifier<QToolButton>(window, QStringLiteral("studio.dismissNotice"));
+    auto *dismiss =
+        test::findByIdentifier<QToolButton>(window, QStringLiteral("studio.dismissNotice"));
     ASSERT_NE(dismiss, nullptr);
     EXPECT_EQ(dismiss->accessibleName(), QStringLiteral("关闭提示"));
     QTest::mouseClick(dismiss, Qt::LeftButton);
@@ -134,7 +146,8 @@ TEST_F(StudioViewTest, TheCloseButtonTakesTabFocusOutsideTheEditorOnly)
 {
     openWindow();
     model->setNotice(QStringLiteral("提示"));
-    auto *dismiss = test::findByIdentifier<QToolButton>(window, QStringLiteral("studio.dismissNotice"));
+    auto *dismiss =
+        test::findByIdentifier<QToolButton>(window, QStringLiteral("studio.dismissNotice"));
     for (const Stage stage : {Stage::Library, Stage::Setup, Stage::Editing}) {
         SCOPED_TRACE(stageName(stage));
         probe->setStage(stage);

@@ -45,12 +45,16 @@ protected:
             [](std::filesystem::path) -> QCoro::Task<bool> { co_return false; });
         probe = std::make_unique<StudioModelProbe>(*model);
         services.shell = shell;
-        services.openStudio = [this] { ++opens; };
+        services.openStudio = [this] {
+            ++opens;
+        };
         services.requestQuit = [this](QuitOrigin origin) {
             quits.push_back(origin);
             return QuitReply::Cancel;
         };
-        services.openSettings = [this] { ++settingsOpened; };
+        services.openSettings = [this] {
+            ++settingsOpened;
+        };
     }
 
     void TearDown() override

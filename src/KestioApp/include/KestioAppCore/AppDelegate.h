@@ -54,8 +54,8 @@ public:
     AppDelegate &operator=(AppDelegate &&) = delete;
 
     // Takes the lock, builds the services, starts the server and the scenes and, in normal
-    // mode, the updater, the recording list and the main window. A studio that finds another one running asks it to show itself
-    // (normal mode) and answers AlreadyRunning.
+    // mode, the updater, the recording list and the main window. A studio that finds another one
+    // running asks it to show itself (normal mode) and answers AlreadyRunning.
     Start start();
 
     // Before the process exits: requests still in flight are answered and the bus flushed.

@@ -119,7 +119,9 @@ private:
 std::optional<int> compareVersions(const QString &a, const QString &b);
 
 // Whether `signature` is a valid Ed25519 signature of `message` under the raw public key.
-bool verifyEd25519(const QByteArray &publicKey, const char *message, qint64 size,
+bool verifyEd25519(const QByteArray &publicKey,
+                   const char *message,
+                   qint64 size,
                    const QByteArray &signature);
 
 } // namespace kestio

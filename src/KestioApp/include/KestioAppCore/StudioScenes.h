@@ -1,16 +1,15 @@
 #pragma once
 
 #include <KestioViews/StudioViewServices.h>
+#include <KestioViews/StudioWindow.h>
 
 #include <QObject>
 #include <QPointer>
-
-class QWidget;
+#include <QWidget>
 
 namespace kestio {
 
 class StudioModel;
-class StudioWindow;
 
 // The studio's scenes, each made when first needed: the main window, the settings window
 // and (with the tray) the tray's slot. Installs the controller's reopen action (make the

@@ -6,7 +6,8 @@
 
 namespace kestio {
 
-QWidget *makeSettingsContent(StudioModel &model, const StudioViewServices &services, QWidget *parent)
+QWidget *
+makeSettingsContent(StudioModel &model, const StudioViewServices &services, QWidget *parent)
 {
     Q_UNUSED(model);
     Q_UNUSED(services);

@@ -17,12 +17,32 @@ namespace {
 
 constexpr int kIconSize = 14;
 
+// The "info.circle" symbol in the secondary colour, drawn at paint time so that the
+// theme and the screen's scale reach it.
+class NoticeSymbol final : public QWidget
+{
+public:
+    explicit NoticeSymbol(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(kIconSize, kIconSize + 2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        StudioIcon::named(QStringLiteral("info.circle"), &StudioStyle::secondaryLabel)
+            .paint(&painter, QRect(0, 2, kIconSize, kIconSize));
+    }
+};
+
 } // namespace
 
 StudioMessageBar::StudioMessageBar(StudioModel &model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
-    , m_icon(new QLabel(this))
+    , m_icon(new NoticeSymbol(this))
     , m_text(new QLabel(this))
     , m_dismiss(new QToolButton(this))
 {
@@ -34,9 +54,6 @@ StudioMessageBar::StudioMessageBar(StudioModel &model, QWidget *parent)
     row->addWidget(m_icon, 0, Qt::AlignTop);
     row->addWidget(m_text, 1);
     row->addWidget(m_dismiss, 0, Qt::AlignTop);
-
-    m_icon->setAccessibleName(QString());
-    m_icon->setFocusPolicy(Qt::NoFocus);
 
     // A notice comes from outside (a failure's text): never rich text, never a format.
     m_text->setObjectName(QStringLiteral("studio.notice"));
@@ -64,19 +81,8 @@ void StudioMessageBar::setDismissFocusable(bool focusable)
 
 void StudioMessageBar::changeEvent(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::LanguageChange:
+    if (event->type() == QEvent::LanguageChange) {
         retranslate();
-        break;
-    case QEvent::PaletteChange:
-    case QEvent::StyleChange:
-    case QEvent::DevicePixelRatioChange:
-        m_icon->setPixmap(StudioIcon::named(QStringLiteral("info.circle"),
-                                            &StudioStyle::secondaryLabel)
-                              .pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
-        break;
-    default:
-        break;
     }
     QWidget::changeEvent(event);
 }
@@ -102,8 +108,6 @@ void StudioMessageBar::retranslate()
     const AppLanguage language = AppLanguage::current();
     m_dismiss->setAccessibleName(language.text(QT_TRANSLATE_NOOP("Kestio", "关闭提示")));
     m_dismiss->setToolTip(m_dismiss->accessibleName());
-    m_icon->setPixmap(StudioIcon::named(QStringLiteral("info.circle"), &StudioStyle::secondaryLabel)
-                          .pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
     const std::optional<QString> &notice = m_model.notice();
     if (!notice) {
         m_text->clear();

@@ -17,7 +17,12 @@ StudioView::StudioView(StudioModel &model, StudioViewServices services, QWidget 
     , m_model(model)
     , m_services(std::move(services))
     , m_preview(new SetupPreview(this))
-    , m_context{m_model, m_services, *m_preview, [this] { setShowMusicLibrary(true); }}
+    , m_context{m_model,
+                m_services,
+                *m_preview,
+                [this] {
+                    setShowMusicLibrary(true);
+                }}
     , m_stack(new QStackedWidget(this))
     , m_messageBar(new StudioMessageBar(model, this))
     , m_actionBarSlot(new QWidget(this))

@@ -52,8 +52,12 @@ void writeAll(const fs::path &path, const std::string &bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-void run(const QStringList &arguments, const fs::path &folder)
+void run(const std::vector<std::string> &words, const fs::path &folder)
 {
+    QStringList arguments;
+    for (const std::string &word : words) {
+        arguments.push_back(QString::fromStdString(word));
+    }
     QProcess process;
     process.setWorkingDirectory(QString::fromStdString(folder.string()));
     process.start(arguments.first(), arguments.mid(1));
@@ -69,24 +73,68 @@ public:
     FeedServer()
     {
         const fs::path d = dir.path();
-        const auto ossl = [&](QStringList arguments) {
-            arguments.prepend(QStringLiteral("openssl"));
+        const auto ossl = [&](std::vector<std::string> arguments) {
+            arguments.insert(arguments.begin(), "openssl");
             run(arguments, d);
         };
-        ossl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-              "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
-              "/CN=Kestio Test Authority", "-addext", "basicConstraints=critical,CA:TRUE",
-              "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
-        ossl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-              "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"});
+        ossl({"req",
+              "-x509",
+              "-newkey",
+              "ec",
+              "-pkeyopt",
+              "ec_paramgen_curve:prime256v1",
+              "-nodes",
+              "-keyout",
+              "ca.key",
+              "-out",
+              "ca.pem",
+              "-days",
+              "2",
+              "-subj",
+              "/CN=Kestio Test Authority",
+              "-addext",
+              "basicConstraints=critical,CA:TRUE",
+              "-addext",
+              "keyUsage=critical,keyCertSign,cRLSign"});
+        ossl({"req",
+              "-newkey",
+              "ec",
+              "-pkeyopt",
+              "ec_paramgen_curve:prime256v1",
+              "-nodes",
+              "-keyout",
+              "server.key",
+              "-out",
+              "server.csr",
+              "-subj",
+              "/CN=127.0.0.1"});
         writeAll(d / "server.ext", "subjectAltName=IP:127.0.0.1\n");
-        ossl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-              "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext"});
+        ossl({"x509",
+              "-req",
+              "-in",
+              "server.csr",
+              "-CA",
+              "ca.pem",
+              "-CAkey",
+              "ca.key",
+              "-CAcreateserial",
+              "-out",
+              "server.pem",
+              "-days",
+              "2",
+              "-extfile",
+              "server.ext"});
         for (const char *name : {"sign", "other"}) {
-            const QString key = QString::fromUtf8(name) + QStringLiteral(".key");
+            const std::string key = std::string(name) + ".key";
             ossl({"genpkey", "-algorithm", "ed25519", "-out", key});
-            ossl({"pkey", "-in", key, "-pubout", "-outform", "DER", "-out",
-                  QString::fromUtf8(name) + QStringLiteral(".der")});
+            ossl({"pkey",
+                  "-in",
+                  key,
+                  "-pubout",
+                  "-outform",
+                  "DER",
+                  "-out",
+                  std::string(name) + ".der"});
         }
         // The raw key is the last 32 bytes of the DER form.
         publicKey = QByteArray::fromStdString(readAll(d / "sign.der")).right(32);
@@ -102,11 +150,9 @@ public:
         port = startServer();
         const std::string base = "https://127.0.0.1:" + std::to_string(port) + "/";
         const auto feed = [&](const std::string &version, const std::string &packagePath) {
-            return R"({"version":")" + version + R"(","page":")" + base
-                   + R"(releases/)" + version + R"(","package":")" + base + packagePath
-                   + R"(","packageSignature":")"
-                   + QByteArray::fromStdString(packageSignature).toBase64().toStdString()
-                   + R"("})";
+            return R"({"version":")" + version + R"(","page":")" + base + R"(releases/)" + version
+                   + R"(","package":")" + base + packagePath + R"(","packageSignature":")"
+                   + QByteArray::fromStdString(packageSignature).toBase64().toStdString() + R"("})";
         };
         publish("good.json", feed("9.0.0", "Kestio-9.0.0.tar"), "sign");
         publish("older.json", feed("0.0.9", "Kestio-9.0.0.tar"), "sign");
@@ -131,8 +177,8 @@ public:
 
     QUrl url(const std::string &path, const char *scheme = "https") const
     {
-        return QUrl(QString::fromStdString(std::string(scheme) + "://127.0.0.1:"
-                                           + std::to_string(port) + "/" + path));
+        return QUrl(QString::fromStdString(std::string(scheme)
+                                           + "://127.0.0.1:" + std::to_string(port) + "/" + path));
     }
 
     test::TempDir dir;
@@ -145,10 +191,16 @@ private:
     std::string sign(const char *key, const fs::path &file)
     {
         const fs::path signature = dir.path() / "last.sig";
-        run({"openssl", "pkeyutl", "-sign", "-rawin", "-inkey",
-             QString::fromUtf8(key) + QStringLiteral(".key"), "-in",
-             QString::fromStdString(file.string()), "-out",
-             QString::fromStdString(signature.string())},
+        run({"openssl",
+             "pkeyutl",
+             "-sign",
+             "-rawin",
+             "-inkey",
+             std::string(key) + ".key",
+             "-in",
+             file.string(),
+             "-out",
+             signature.string()},
             dir.path());
         return readAll(signature);
     }
@@ -196,9 +248,7 @@ protected:
         QSettings(QStringLiteral("Kestio"), QStringLiteral("Kestio")).clear();
     }
 
-    std::unique_ptr<FeedUpdater> updater(const QUrl &feed,
-                                         QByteArray key = {},
-                                         bool trusted = true)
+    std::unique_ptr<FeedUpdater> updater(const QUrl &feed, QByteArray key = {}, bool trusted = true)
     {
         FeedUpdater::Options options;
         options.feed = feed;
@@ -208,7 +258,9 @@ protected:
         if (trusted) {
             options.extraAuthorities = s_server->authorities;
         }
-        options.report = [this](const FeedOutcome &, bool manual) { reports.push_back(manual); };
+        options.report = [this](const FeedOutcome &, bool manual) {
+            reports.push_back(manual);
+        };
         auto made = std::make_unique<FeedUpdater>(std::move(options));
         // Only the checks the test asks for.
         made->setAutomaticallyChecksForUpdates(false);
@@ -272,8 +324,7 @@ TEST_F(FeedUpdaterTest, DownloadingAutomaticallyKeepsTheVerifiedPackage)
     ASSERT_NE(offer, nullptr) << testing::PrintToString(outcome);
     ASSERT_TRUE(offer->package);
     EXPECT_EQ(*offer->package, downloads.path() / "updates" / "Kestio-9.0.0.tar");
-    EXPECT_EQ(readAll(*offer->package),
-              readAll(s_server->dir.path() / "www" / "Kestio-9.0.0.tar"));
+    EXPECT_EQ(readAll(*offer->package), readAll(s_server->dir.path() / "www" / "Kestio-9.0.0.tar"));
     EXPECT_EQ(downloaded(), std::vector<fs::path>{"Kestio-9.0.0.tar"});
 }
 
@@ -326,7 +377,9 @@ TEST_F(FeedUpdaterTest, TheSettingsPersistAndAnAutomaticCheckTellsOnlyOfAnOffer)
     options.runningVersion = QStringLiteral("0.1.0");
     options.downloads = downloads.path() / "updates";
     options.extraAuthorities = s_server->authorities;
-    options.report = [this](const FeedOutcome &, bool manual) { reports.push_back(manual); };
+    options.report = [this](const FeedOutcome &, bool manual) {
+        reports.push_back(manual);
+    };
     QSettings(QStringLiteral("Kestio"), QStringLiteral("Kestio"))
         .setValue(QStringLiteral("updateChecksAutomatically"), true);
     FeedUpdater checker(std::move(options));
@@ -339,8 +392,7 @@ TEST_F(FeedUpdaterTest, TheSettingsPersistAndAnAutomaticCheckTellsOnlyOfAnOffer)
     });
     QDeadlineTimer deadline(60000);
     while (!outcome && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                        100);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
     }
     ASSERT_TRUE(outcome);
     EXPECT_TRUE(std::holds_alternative<FeedUpToDate>(*outcome));
@@ -380,9 +432,16 @@ TEST(VersionOrderTest, PartsCompareAsNumbers)
         std::optional<int> order;
     };
     const Case cases[] = {
-        {"1.10", "1.9", 1},   {"1.9", "1.10", -1},  {"1.0", "1", 0},  {"0.1.0", "0.1", 0},
-        {"2", "1.99.99", 1},  {"1.2.3", "1.2.4", -1}, {"1.x", "1", std::nullopt},
-        {"", "1", std::nullopt}, {"1..2", "1", std::nullopt}, {"-1", "1", std::nullopt},
+        {"1.10", "1.9", 1},
+        {"1.9", "1.10", -1},
+        {"1.0", "1", 0},
+        {"0.1.0", "0.1", 0},
+        {"2", "1.99.99", 1},
+        {"1.2.3", "1.2.4", -1},
+        {"1.x", "1", std::nullopt},
+        {"", "1", std::nullopt},
+        {"1..2", "1", std::nullopt},
+        {"-1", "1", std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);

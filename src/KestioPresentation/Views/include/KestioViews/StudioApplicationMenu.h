@@ -34,10 +34,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QAction *addAction(QMenu *menu,
-                       const char *objectName,
-                       const char *titleKey,
-                       QAction *before = nullptr);
+    QAction *
+    addAction(QMenu *menu, const char *objectName, const char *titleKey, QAction *before = nullptr);
     void retranslate();
     void updatesDidChange();
     void updateEditActions();

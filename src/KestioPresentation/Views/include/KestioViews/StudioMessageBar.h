@@ -34,7 +34,7 @@ private:
     void retranslate();
 
     StudioModel &m_model;
-    QLabel *m_icon;
+    QWidget *m_icon;
     QLabel *m_text;
     QToolButton *m_dismiss;
 };

@@ -38,8 +38,7 @@ QWidget *makeRecordingActionBar(const StudioScreenContext &context, QWidget *par
 // The music library sheet's content in manage mode; the window shows it as a sheet.
 QWidget *makeMusicLibrarySheet(const StudioScreenContext &context, QWidget *parent);
 // The settings window's content.
-QWidget *makeSettingsContent(StudioModel &model,
-                             const StudioViewServices &services,
-                             QWidget *parent);
+QWidget *
+makeSettingsContent(StudioModel &model, const StudioViewServices &services, QWidget *parent);
 
 } // namespace kestio

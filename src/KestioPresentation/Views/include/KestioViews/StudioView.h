@@ -43,6 +43,7 @@ public:
     StudioView(StudioModel &model, StudioViewServices services, QWidget *parent = nullptr);
     ~StudioView() override;
 
+    StudioModel &model() const { return m_model; }
     Branch branch() const { return m_branch; }
     // The screen shown now.
     QWidget *screen() const { return m_screen; }
