@@ -5,6 +5,8 @@
 #include <KestioViews/EditorWorkbench.h>
 #include <KestioViews/StudioTheme.h>
 
+#include <QAction>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -207,6 +209,31 @@ TEST_F(EditorWorkbenchTest, TheKeyDispatch)
     // Escape is no shortcut, and keys that are none pass.
     EXPECT_FALSE(workbench->handleKey(kEscape));
     EXPECT_FALSE(workbench->handleKey(key(Qt::Key_Q, U'q')));
+}
+
+// Through the window's key filter: a key the editor takes never reaches the window's own
+// shortcut, and one it leaves (undo with an empty history) does.
+TEST_F(EditorWorkbenchTest, KeysOfTheWindowReachTheDispatchBeforeItsShortcuts)
+{
+    openReady(4);
+    show({1100, 720}, false);
+    QAction menuUndo(QStringLiteral("Undo"));
+    menuUndo.setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+    workbench->addAction(&menuUndo);
+    int menuUndos = 0;
+    QObject::connect(&menuUndo, &QAction::triggered, [&] { ++menuUndos; });
+
+    QTest::keyClick(workbench.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(menuUndos, 1);
+    model->adjustZoom(2.5);
+    player = finishRender();
+    QTest::keyClick(workbench.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(menuUndos, 1);
+    EXPECT_EQ(model->timeline()->zoomScale(), 1.8);
+    player = finishRender();
+
+    QTest::keyClick(workbench.get(), Qt::Key_Space);
+    EXPECT_TRUE(model->isPlaying());
 }
 
 TEST_F(EditorWorkbenchTest, AChangedShortcutActsAndTheDefaultNoLonger)

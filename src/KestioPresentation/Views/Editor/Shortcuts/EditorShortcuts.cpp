@@ -88,11 +88,7 @@ bool isOtherNamedKey(int key)
 
 std::optional<QString> characterKey(char32_t character)
 {
-    const QList<uint> lower = QString::fromUcs4(&character, 1).toLower().toUcs4();
-    if (lower.size() != 1) {
-        return std::nullopt;
-    }
-    const char32_t scalar = lower.front();
+    const char32_t scalar = QChar::toLower(character);
     if (scalar > 0x10FFFF || QChar::isSurrogate(scalar) || QChar::isNonCharacter(scalar)) {
         return std::nullopt;
     }
@@ -275,10 +271,12 @@ EditorShortcuts::EditorShortcuts(QSettings &settings, QObject *parent)
     , m_settings(settings)
     , m_overrides(readOverrides(settings.value(QString::fromLatin1(kSettingsKey))))
 {
-    for (std::size_t i = 0; i < kAllEditorActions.size(); ++i) {
-        for (std::size_t j = i + 1; j < kAllEditorActions.size(); ++j) {
-            if ((*this)[kAllEditorActions[i]] == (*this)[kAllEditorActions[j]]) {
+    resolve();
+    for (std::size_t i = 0; i < m_effective.size(); ++i) {
+        for (std::size_t j = i + 1; j < m_effective.size(); ++j) {
+            if (m_effective[i] == m_effective[j]) {
                 m_overrides.clear();
+                resolve();
                 return;
             }
         }
@@ -294,18 +292,26 @@ EditorShortcuts &EditorShortcuts::shared()
 
 EditorShortcut EditorShortcuts::operator[](EditorAction action) const
 {
-    const auto found = m_overrides.find(rawValue(action));
-    return found != m_overrides.end() ? found->second : EditorShortcut::defaultFor(action);
+    return m_effective[static_cast<std::size_t>(action)];
 }
 
 std::optional<EditorAction> EditorShortcuts::actionFor(const EditorShortcut &shortcut) const
 {
     for (const EditorAction action : kAllEditorActions) {
-        if ((*this)[action] == shortcut) {
+        if (m_effective[static_cast<std::size_t>(action)] == shortcut) {
             return action;
         }
     }
     return std::nullopt;
+}
+
+void EditorShortcuts::resolve()
+{
+    for (const EditorAction action : kAllEditorActions) {
+        const auto found = m_overrides.find(rawValue(action));
+        m_effective[static_cast<std::size_t>(action)] =
+            found != m_overrides.end() ? found->second : EditorShortcut::defaultFor(action);
+    }
 }
 
 bool EditorShortcuts::assign(const EditorShortcut &shortcut, EditorAction action)
@@ -319,6 +325,7 @@ bool EditorShortcuts::assign(const EditorShortcut &shortcut, EditorAction action
     } else {
         m_overrides.insert_or_assign(rawValue(action), shortcut);
     }
+    resolve();
     Q_EMIT changed();
     write();
     return true;
@@ -327,6 +334,7 @@ bool EditorShortcuts::assign(const EditorShortcut &shortcut, EditorAction action
 void EditorShortcuts::restoreDefaults()
 {
     m_overrides.clear();
+    resolve();
     Q_EMIT changed();
     m_settings.remove(QString::fromLatin1(kSettingsKey));
 }

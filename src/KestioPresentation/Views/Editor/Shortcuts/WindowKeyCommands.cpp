@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -51,21 +52,15 @@ bool isTextEditor(const QWidget *widget)
     return false;
 }
 
-// The top-level widget an event is delivered in: key events reach the window's QWindow
-// first, then its focus widget.
-const QWidget *windowOf(QObject *receiver)
+// A key event reaches the window's QWindow first, then its focus widget, then that
+// widget's parents while none takes it; the parents' turns are no new key.
+bool isFirstReceiver(QObject *receiver, const QWidget *window)
 {
-    if (const auto *widget = qobject_cast<const QWidget *>(receiver)) {
-        return widget->window();
+    if (receiver->isWindowType()) {
+        return receiver == window->windowHandle();
     }
-    if (const auto *window = qobject_cast<const QWindow *>(receiver)) {
-        for (const QWidget *topLevel : QApplication::topLevelWidgets()) {
-            if (topLevel->windowHandle() == window) {
-                return topLevel;
-            }
-        }
-    }
-    return nullptr;
+    const QWidget *focus = QApplication::focusWidget();
+    return receiver == (focus ? focus : window);
 }
 
 } // namespace
@@ -113,13 +108,19 @@ EditorKeyPress WindowKeyCommands::keyPress(const QKeyEvent &event) const
 bool WindowKeyCommands::offersKeysOf(QObject *receiver) const
 {
     const QWidget *own = window();
-    if (windowOf(receiver) != own || QApplication::activeWindow() != own) {
+    if (QApplication::activeWindow() != own || !isFirstReceiver(receiver, own)) {
         return false;
     }
-    for (const QWidget *topLevel : QApplication::topLevelWidgets()) {
-        if (topLevel != own && topLevel->isVisible() && topLevel->isModal()
-            && topLevel->parentWidget() && topLevel->parentWidget()->window() == own) {
+    // A modal window shown over this one: application-modal, or window-modal for it.
+    if (const QWindow *modal = QGuiApplication::modalWindow()) {
+        if (modal->modality() == Qt::ApplicationModal) {
             return false;
+        }
+        for (const QWindow *parent = modal->transientParent(); parent;
+             parent = parent->transientParent()) {
+            if (parent == own->windowHandle()) {
+                return false;
+            }
         }
     }
     return !isTextEditor(QApplication::focusWidget());

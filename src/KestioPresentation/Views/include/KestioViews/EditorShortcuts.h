@@ -129,9 +129,12 @@ Q_SIGNALS:
 
 private:
     void write();
+    // The effective shortcuts are matched on every key press of the editor.
+    void resolve();
 
     QSettings &m_settings;
     std::map<std::string, EditorShortcut> m_overrides;
+    std::array<EditorShortcut, kAllEditorActions.size()> m_effective;
 };
 
 } // namespace kestio
