@@ -1,9 +1,8 @@
-// Delivers 10,000 synthetic events (mouse moves and key presses with their shortcut
-// overrides) to an editor window with the editor's key filter installed and without it,
-// on a private Xvfb, and prints the time per event of each and their ratio (goal: at most
-// 1.05). The filter sees every event of the process; the keys are none of the shortcuts, so
-// each one is matched in full and passed on. Rounds alternate and the medians of the
-// paired rounds are reported, because this machine is shared.
+// Delivers 10,000 synthetic events (mouse moves and key presses with their releases) to an editor
+// window with the editor's key filter installed and without it, on a private Xvfb, and prints the
+// time per event of each and their ratio (goal: at most 1.05). The filter sees every event of the
+// process; the keys are none of the shortcuts, so each one is matched in full and passed on. Rounds
+// alternate and the medians of the paired rounds are reported, because this machine is shared.
 
 #include <KestioTestSupport/XServer.h>
 #include <KestioViews/EditorShortcuts.h>
@@ -13,12 +12,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,22 +27,20 @@
 namespace {
 
 constexpr int kEvents = 10'000;
+// Many short rounds: the medians hold on a shared machine.
+constexpr int kRounds = 99;
 
-// Nanoseconds per event: half mouse moves over a child, half key presses to the focus.
-double nsPerEvent(QWidget &target)
+// Nanoseconds per event: half mouse moves, half key presses, delivered to the window as
+// the platform delivers input (through Qt's window-system interface, so the key presses
+// go through the shortcut map and their overrides first).
+double nsPerEvent(QWindow &window)
 {
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < kEvents / 2; ++i) {
-        const QPointF at(10 + i % 200, 10 + i % 50);
-        QMouseEvent move(QEvent::MouseMove,
-                         at,
-                         target.mapToGlobal(at),
-                         Qt::NoButton,
-                         Qt::NoButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(&target, &move);
-        QTest::keyPress(&target, Qt::Key_Q);
+        QTest::mouseMove(&window, QPoint(20 + i % 200, 20 + i % 50));
+        QTest::keyPress(&window, Qt::Key_Q);
+        QTest::keyRelease(&window, Qt::Key_Q);
     }
     return double(timer.nsecsElapsed()) / kEvents;
 }
@@ -104,16 +101,16 @@ int main(int argc, char **argv)
     QApplication::processEvents();
 
     // Warm both, then alternate.
-    nsPerEvent(*target);
+    nsPerEvent(*window.windowHandle());
     keys->hide();
-    nsPerEvent(*target);
+    nsPerEvent(*window.windowHandle());
     std::vector<double> filtered;
     std::vector<double> plain;
-    for (int round = 0; round < 9; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         keys->show();
-        filtered.push_back(nsPerEvent(*target));
+        filtered.push_back(nsPerEvent(*window.windowHandle()));
         keys->hide();
-        plain.push_back(nsPerEvent(*target));
+        plain.push_back(nsPerEvent(*window.windowHandle()));
     }
     if (offered == 0 || taken != 0 || keys->installed()) {
         std::fprintf(stderr, "key-filter: the filter did not see the keys as it should\n");

@@ -96,7 +96,10 @@ std::optional<QString> characterKey(char32_t character)
     if (category == QChar::Other_Control || category == QChar::Other_PrivateUse) {
         return std::nullopt;
     }
-    return QString::fromUcs4(&scalar, 1);
+    if (QChar::requiresSurrogates(scalar)) {
+        return QString::fromUcs4(&scalar, 1);
+    }
+    return QString(QChar(static_cast<char16_t>(scalar)));
 }
 
 // A menu's key combination in the stored form; Qt's letter keys carry no case, so an

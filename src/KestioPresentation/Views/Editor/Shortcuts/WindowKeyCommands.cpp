@@ -108,7 +108,7 @@ EditorKeyPress WindowKeyCommands::keyPress(const QKeyEvent &event) const
 bool WindowKeyCommands::offersKeysOf(QObject *receiver) const
 {
     const QWidget *own = window();
-    if (QApplication::activeWindow() != own || !isFirstReceiver(receiver, own)) {
+    if (!isFirstReceiver(receiver, own) || QApplication::activeWindow() != own) {
         return false;
     }
     // A modal window shown over this one: application-modal, or window-modal for it.
@@ -128,16 +128,45 @@ bool WindowKeyCommands::offersKeysOf(QObject *receiver) const
 
 bool WindowKeyCommands::handle(QObject *receiver, QKeyEvent &event)
 {
-    if (!m_handler || !offersKeysOf(receiver)) {
+    if (!m_handler) {
         return false;
     }
-    const EditorKeyPress press = keyPress(event);
-    if (!m_handler->matches(press)) {
+    const Offer offer{event.type(),
+                      event.key(),
+                      event.modifiers(),
+                      event.isAutoRepeat(),
+                      event.nativeScanCode(),
+                      event.timestamp()};
+    // One key event is offered to the window, then to its focus widget and that widget's
+    // parents: it is judged once.
+    if (m_lastEvent == &event && m_last && m_last->offer == offer) {
+        return false;
+    }
+    // The key press that follows a shortcut override is the same key, judged with it.
+    std::optional<Matched> matched;
+    if (m_last && offer.type == QEvent::KeyPress && m_last->offer.type == QEvent::ShortcutOverride
+        && m_last->offer.sameKey(offer)) {
+        matched = Matched{offer, m_last->press, m_last->matches};
+    } else {
+        if (!offersKeysOf(receiver)) {
+            return false;
+        }
+        const EditorKeyPress press = keyPress(event);
+        matched = Matched{offer, press, m_handler->matches(press)};
+    }
+    m_last = matched;
+    m_lastEvent = &event;
+    if (!matched->matches) {
         return false;
     }
     event.accept();
-    if (event.type() == QEvent::KeyPress) {
-        m_handler->perform(press);
+    // Taken: no other receiver sees this event, and a later one is judged anew.
+    m_last.reset();
+    m_lastEvent = nullptr;
+    if (offer.type == QEvent::KeyPress) {
+        m_handler->perform(matched->press);
+    } else {
+        m_last = matched;
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <KestioViews/EditorShortcuts.h>
 
+#include <QEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -56,6 +57,31 @@ protected:
 private:
     class Filter;
 
+    // What identifies one key event of the window.
+    struct Offer
+    {
+        QEvent::Type type = QEvent::None;
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        bool autoRepeat = false;
+        std::uint32_t nativeScanCode = 0;
+        std::uint64_t timestamp = 0;
+
+        bool sameKey(const Offer &other) const
+        {
+            return key == other.key && modifiers == other.modifiers
+                   && autoRepeat == other.autoRepeat && nativeScanCode == other.nativeScanCode
+                   && timestamp == other.timestamp;
+        }
+        friend bool operator==(const Offer &, const Offer &) = default;
+    };
+    struct Matched
+    {
+        Offer offer;
+        EditorKeyPress press;
+        bool matches = false;
+    };
+
     // The filter's conditions: the host's window is the active one, shows no
     // window-modal dialog, and no text field has the focus.
     bool offersKeysOf(QObject *receiver) const;
@@ -66,6 +92,9 @@ private:
     std::optional<Handler> m_handler;
     KeyboardLayout m_layout;
     Filter *m_filter = nullptr;
+    // The last key event judged (compared by address, never dereferenced) and its answer.
+    const QEvent *m_lastEvent = nullptr;
+    std::optional<Matched> m_last;
 };
 
 } // namespace kestio
