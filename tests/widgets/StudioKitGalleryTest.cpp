@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -218,6 +219,46 @@ TEST_F(StudioKitGalleryTest, TheWholeKitIsGrabbedInBothAppearancesAndAtScaleTwo)
     QApplication::processEvents();
     test::saveArtifact(test::renderedAt(window.get(), 2.0),
                        QStringLiteral("kit-gallery-light-scale2"));
+}
+
+// Run by the test below in a child process whose screen has a scale factor of 2.
+using StudioKitGalleryChild = StudioKitGalleryTest;
+
+TEST_F(StudioKitGalleryChild, OnAScreenOfScaleTwo)
+{
+    if (!std::getenv("KESTIO_TEST_SCALE_FACTOR")) {
+        GTEST_SKIP() << "runs in the child process of AtScaleTwoTheLayoutKeepsItsProportions";
+    }
+    StudioTheme::dark().apply();
+    std::unique_ptr<QWidget> window(gallery());
+    window->resize(1080, 640);
+    ASSERT_TRUE(test::showAndWait(window.get(), QSize(1080, 640)));
+    ASSERT_EQ(window->devicePixelRatioF(), 2.0);
+    auto *well = window->findChild<StudioPreviewWell *>();
+    const QImage screen = test::grabbed(window.get());
+    test::saveArtifact(screen, QStringLiteral("kit-gallery-dark-screen-scale2"));
+    EXPECT_EQ(screen.size(), QSize(2160, 1280));
+    // One logical pixel of hairline is two device pixels; the well's fill lies inside it.
+    const QPoint top = well->mapTo(window.get(), QPoint(well->width() / 2, 0));
+    EXPECT_FALSE(
+        test::sameColour(screen.pixelColor(top.x() * 2, top.y() * 2 + 1), QColor(0x181D26), 1));
+    EXPECT_PRED3(test::sameColour,
+                 screen.pixelColor(top.x() * 2, top.y() * 2 + 2),
+                 QColor(0x181D26),
+                 1);
+}
+
+TEST_F(StudioKitGalleryTest, AtScaleTwoTheLayoutKeepsItsProportions)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KESTIO_TEST_SCALE_FACTOR"), QStringLiteral("2"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=StudioKitGalleryChild.*")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
 }
 
 } // namespace

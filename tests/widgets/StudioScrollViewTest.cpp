@@ -6,6 +6,7 @@
 
 #include <QScrollBar>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -186,6 +187,32 @@ TEST_F(StudioScrollViewTest, AProgrammaticTargetIsKeptWhenTheContentGrowsUntilAD
     content->setMinimumSize(200, 3000);
     QTest::qWait(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.contentOffset() == 1500; }));
+}
+
+TEST_F(StudioScrollViewTest, TheWheelAndTheKeysStillScrollAndShowNoThumbWithoutThePointer)
+{
+    const auto shown = shownView(Qt::Vertical, {200, 3000}, {200, 300});
+    StudioScrollView &view = *shown;
+    QWheelEvent wheel(QPointF(50, 50),
+                      view.viewport()->mapToGlobal(QPointF(50, 50)),
+                      QPoint(),
+                      QPoint(0, -120),
+                      Qt::NoButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(view.viewport(), &wheel);
+    const double wheeled = view.contentOffset();
+    EXPECT_GT(wheeled, 0);
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_PageDown);
+    EXPECT_GT(view.contentOffset(), wheeled);
+    for (int page = 0; page < 20; ++page) {
+        QTest::keyClick(&view, Qt::Key_PageDown);
+    }
+    EXPECT_EQ(view.contentOffset(), 2700);
+    EXPECT_EQ(view.thumb()->geometry().top(), 2 + 266);
+    EXPECT_EQ(view.thumb()->opacity(), 0.0);
 }
 
 TEST_F(StudioScrollViewTest, ContentThatFitsShowsNoThumb)

@@ -72,6 +72,10 @@ int main(int argc, char **argv)
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     unsetenv("QT_QPA_PLATFORMTHEME");
     unsetenv("QT_SCALE_FACTOR");
+    // A test that checks a scale factor runs its "…Child" suite in a child process with it.
+    if (const char *scale = std::getenv("KESTIO_TEST_SCALE_FACTOR")) {
+        setenv("QT_SCALE_FACTOR", scale, 1);
+    }
     unsetenv("QT_SCREEN_SCALE_FACTORS");
     unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
     writeFontConfiguration(folder);
