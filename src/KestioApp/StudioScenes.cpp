@@ -1,6 +1,7 @@
 #include "KestioAppCore/StudioScenes.h"
 
 #include <KestioPresentation/AppLanguage.h>
+#include <KestioPresentation/AppUpdates.h>
 #include <KestioPresentation/StudioModel.h>
 #include <KestioViews/StudioScreens.h>
 #include <KestioViews/StudioWindow.h>
@@ -66,6 +67,12 @@ StudioScenes::StudioScenes(StudioModel &model, StudioViewServices services, QObj
         }
     };
     QCoreApplication::instance()->installEventFilter(this);
+    if (m_services.updates) {
+        connect(m_services.updates.data(),
+                &AppUpdates::settingsChanged,
+                this,
+                &StudioScenes::installReopen);
+    }
     installReopen();
 }
 

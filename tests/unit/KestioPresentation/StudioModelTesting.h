@@ -150,12 +150,15 @@ struct FakeSoundProbe
     }
 };
 
-// A controller over the fakes and the real workflow over its fakes.
-class StudioFixture : public ::testing::Test
+// A controller over the fakes and the real workflow over its fakes, on the test fixture
+// `Base` (the widget suites put it on their own).
+template<typename Base = ::testing::Test>
+class StudioFixtureOn : public Base
 {
 protected:
     void SetUp() override
     {
+        Base::SetUp();
         AppLanguage::setTranslationsFolder(QStringLiteral(KESTIO_TRANSLATIONS_DIR));
         useLanguage(QStringLiteral("zh-Hans"));
         makeModel();
@@ -163,6 +166,8 @@ protected:
 
     void TearDown() override
     {
+        // The base goes first: the widget fixture closes the windows observing the model.
+        Base::TearDown();
         model.reset();
         settle();
         QSettings(QStringLiteral("Kestio"), QStringLiteral("Kestio"))
@@ -221,6 +226,8 @@ protected:
     std::unique_ptr<StudioModel> model;
     std::unique_ptr<StudioModelProbe> probe;
 };
+
+using StudioFixture = StudioFixtureOn<>;
 
 } // namespace test
 } // namespace kestio

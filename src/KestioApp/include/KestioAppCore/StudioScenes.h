@@ -13,7 +13,8 @@ class StudioModel;
 
 // The studio's scenes, each made when first needed: the main window, the settings window
 // and (with the tray) the tray's slot. Installs the controller's reopen action (make the
-// window when there is none, show, raise, activate) now and again on every language change.
+// window when there is none, show, raise, activate) now and again whenever the scenes would
+// be evaluated again: on every language change and every new report of the update settings.
 // Main thread; owns the windows it makes (they delete themselves when closed) and holds
 // the controller weakly.
 class StudioScenes final : public QObject

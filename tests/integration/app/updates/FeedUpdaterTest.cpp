@@ -22,19 +22,6 @@
 
 namespace kestio {
 
-void PrintTo(const FeedOutcome &outcome, std::ostream *out)
-{
-    if (const auto *offer = std::get_if<FeedOffer>(&outcome)) {
-        *out << "offer " << offer->version.toStdString();
-    } else if (std::holds_alternative<FeedUpToDate>(outcome)) {
-        *out << "up to date";
-    } else {
-        const auto &failed = std::get<FeedFailure>(outcome);
-        *out << "failure " << failed.reason.toStdString() << " (" << failed.detail.toStdString()
-             << ")";
-    }
-}
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -146,6 +133,9 @@ public:
         }
         writeAll(d / "www" / "Kestio-9.0.0.tar", package);
         const std::string packageSignature = sign("sign", d / "www" / "Kestio-9.0.0.tar");
+        // Whole, but one byte differs from what was signed.
+        package[1000] = static_cast<char>(package[1000] ^ 1);
+        writeAll(d / "www" / "Kestio-9.0.0-altered.tar", package);
 
         port = startServer();
         const std::string base = "https://127.0.0.1:" + std::to_string(port) + "/";
@@ -159,6 +149,7 @@ public:
         publish("same.json", feed("0.1.0", "Kestio-9.0.0.tar"), "sign");
         publish("wrongkey.json", feed("9.0.0", "Kestio-9.0.0.tar"), "other");
         publish("truncated.json", feed("9.0.0", "short/Kestio-9.0.0.tar"), "sign");
+        publish("altered.json", feed("9.0.0", "Kestio-9.0.0-altered.tar"), "sign");
         publish("tampered.json", feed("9.0.0", "Kestio-9.0.0.tar"), "sign");
         // Changed after signing.
         writeAll(d / "www" / "tampered.json", feed("9.0.1", "Kestio-9.0.0.tar"));
@@ -307,7 +298,7 @@ TEST_F(FeedUpdaterTest, AGoodFeedOffersItsNewerVersionWithItsPage)
     auto checker = updater(s_server->url("good.json"));
     const FeedOutcome outcome = check(*checker);
     const auto *offer = std::get_if<FeedOffer>(&outcome);
-    ASSERT_NE(offer, nullptr) << testing::PrintToString(outcome);
+    ASSERT_NE(offer, nullptr);
     EXPECT_EQ(offer->version, QStringLiteral("9.0.0"));
     EXPECT_EQ(offer->page, s_server->url("releases/9.0.0"));
     EXPECT_FALSE(offer->package);
@@ -321,7 +312,7 @@ TEST_F(FeedUpdaterTest, DownloadingAutomaticallyKeepsTheVerifiedPackage)
     checker->setAutomaticallyDownloadsUpdates(true);
     const FeedOutcome outcome = check(*checker);
     const auto *offer = std::get_if<FeedOffer>(&outcome);
-    ASSERT_NE(offer, nullptr) << testing::PrintToString(outcome);
+    ASSERT_NE(offer, nullptr);
     ASSERT_TRUE(offer->package);
     EXPECT_EQ(*offer->package, downloads.path() / "updates" / "Kestio-9.0.0.tar");
     EXPECT_EQ(readAll(*offer->package), readAll(s_server->dir.path() / "www" / "Kestio-9.0.0.tar"));
@@ -330,25 +321,32 @@ TEST_F(FeedUpdaterTest, DownloadingAutomaticallyKeepsTheVerifiedPackage)
 
 TEST_F(FeedUpdaterTest, FeedsThatCannotBeTrustedOrAreNotNewerOfferNothing)
 {
+    const char *const badSignature = "更新信息的签名无效。";
+    const char *const notHttps = "更新地址必须使用 HTTPS。";
+    const char *const unreachable = "无法连接更新服务器。";
+    const char *const badPackage = "下载的更新包未通过验证。";
     struct Case
     {
         const char *name;
         QUrl feed;
+        // None: up to date.
+        const char *reason;
         bool otherKey = false;
         bool trusted = true;
         bool download = false;
-        bool upToDate = false;
     };
     const Case cases[] = {
-        {"tampered after signing", s_server->url("tampered.json")},
-        {"signed with another key", s_server->url("good.json"), true},
-        {"older version", s_server->url("older.json"), false, true, false, true},
-        {"the running version", s_server->url("same.json"), false, true, false, true},
-        {"plain http address", s_server->url("good.json", "http")},
-        {"redirect to plain http", s_server->url("redirect/redirect.json")},
-        {"unknown certificate authority", s_server->url("good.json"), false, false},
-        {"truncated package", s_server->url("truncated.json"), false, true, true},
-        {"no signature", s_server->url("missing.json")},
+        {"tampered after signing", s_server->url("tampered.json"), badSignature},
+        {"signed with another key", s_server->url("good.json"), badSignature, true},
+        {"older version", s_server->url("older.json"), nullptr},
+        {"the running version", s_server->url("same.json"), nullptr},
+        {"plain http address", s_server->url("good.json", "http"), notHttps},
+        {"redirect to plain http", s_server->url("redirect/redirect.json"), notHttps},
+        {"unknown certificate authority", s_server->url("good.json"), unreachable, false, false},
+        // The transfer is cut short: its own failure, before any verification.
+        {"truncated package", s_server->url("truncated.json"), unreachable, false, true, true},
+        {"altered package", s_server->url("altered.json"), badPackage, false, true, true},
+        {"no signature", s_server->url("missing.json"), unreachable},
     };
     const QByteArray otherKey =
         QByteArray::fromStdString(readAll(s_server->dir.path() / "other.der")).right(32);
@@ -358,10 +356,16 @@ TEST_F(FeedUpdaterTest, FeedsThatCannotBeTrustedOrAreNotNewerOfferNothing)
         auto checker = updater(c.feed, c.otherKey ? otherKey : QByteArray(), c.trusted);
         checker->setAutomaticallyDownloadsUpdates(c.download);
         const FeedOutcome outcome = check(*checker);
-        EXPECT_FALSE(std::holds_alternative<FeedOffer>(outcome)) << testing::PrintToString(outcome);
-        EXPECT_EQ(std::holds_alternative<FeedUpToDate>(outcome), c.upToDate)
-            << testing::PrintToString(outcome);
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(std::holds_alternative<FeedUpToDate>(outcome));
+        } else if (const auto *failed = std::get_if<FeedFailure>(&outcome)) {
+            EXPECT_EQ(failed->reason.toStdString(), c.reason) << failed->detail.toStdString();
+        } else {
+            ADD_FAILURE() << "not refused";
+        }
         EXPECT_TRUE(downloaded().empty());
+        // A manual check always tells the user.
+        EXPECT_EQ(reports, std::vector<bool>{true});
     }
 }
 

@@ -14,6 +14,7 @@
 #include <KestioTestSupport/TestMovie.h>
 #include <KestioTestSupport/WidgetTesting.h>
 #include <KestioViews/StudioApplicationMenu.h>
+#include <KestioViews/StudioLanguage.h>
 #include <KestioViews/StudioView.h>
 #include <KestioViews/StudioWindow.h>
 
@@ -123,6 +124,23 @@ TEST_F(StudioWindowProcessTest, ClosingTheWindowKeepsTheStudioAndActivateBringsI
     activate();
     ASSERT_EQ(studioWindows().size(), 1u);
     EXPECT_EQ(studioWindows().front(), again);
+}
+
+TEST_F(StudioWindowProcessTest, ALanguageChangeInstallsTheReopenActionAgain)
+{
+    startStudio(false);
+    ASSERT_EQ(studioWindows().size(), 1u);
+    StudioModel &model = studioWindows().front()->view()->model();
+    studioWindows().front()->close();
+    test::settle();
+    // The action dropped: reopening does nothing until the scenes install it again.
+    model.setReopenStudio({});
+    model.reopenStudio();
+    EXPECT_TRUE(studioWindows().empty());
+    applyInterfaceLanguage();
+    test::settle();
+    model.reopenStudio();
+    EXPECT_EQ(studioWindows().size(), 1u);
 }
 
 TEST_F(StudioWindowProcessTest, TheToolsHostShowsNoWindowUntilAskedAndHasNoUpdater)
