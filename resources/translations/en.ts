@@ -343,5 +343,61 @@
         <source>返回资料库</source>
         <translation>Back to Library</translation>
     </message>
+    <message>
+        <source>跳过 Kestio 启动动画</source>
+        <translation>Skip the Kestio launch animation</translation>
+    </message>
+    <message>
+        <source>项目墙</source>
+        <translation>Projects</translation>
+    </message>
+    <message>
+        <source>导入视频</source>
+        <translation>Import Video</translation>
+    </message>
+    <message>
+        <source>我的录屏</source>
+        <translation>My Recordings</translation>
+    </message>
+    <message>
+        <source>无法读取历史录屏</source>
+        <translation>Can’t Read Past Recordings</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Try Again</translation>
+    </message>
+    <message>
+        <source>录屏操作</source>
+        <translation>Recording Actions</translation>
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>删除这条录制？</source>
+        <translation>Delete this recording?</translation>
+    </message>
+    <message>
+        <source>录制会移到废纸篓，仍可找回。</source>
+        <translation>The recording moves to the Trash, where you can still get it back.</translation>
+    </message>
 </context>
 </TS>

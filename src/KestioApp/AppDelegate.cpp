@@ -4,6 +4,7 @@
 #include "KestioAppCore/DesktopAppearance.h"
 #include "KestioAppCore/FeedUpdater.h"
 #include "KestioAppCore/FileManagerReveal.h"
+#include "KestioAppCore/LaunchPanel.h"
 #include "KestioAppCore/PreviewMovies.h"
 #include "KestioAppCore/QuitSignals.h"
 #include "KestioAppCore/StudioLock.h"
@@ -15,6 +16,7 @@
 #include <KestioCapture/RecordingInteractionAccess.h>
 #include <KestioCapture/ScreenCaptureSources.h>
 #include <KestioCapture/WindowRecorder.h>
+#include <KestioCapture/x11/CompositingManager.h>
 #include <KestioCapture/x11/KeyboardLayout.h>
 #include <KestioControl/ControlChannel.h>
 #include <KestioControl/ControlConnection.h>
@@ -150,7 +152,10 @@ AppDelegate::Start AppDelegate::start()
         // The list starts loading before the window opens, so it is ready when it does.
         auto load = m_studio->loadRecordingsIfNeeded();
         Q_UNUSED(load);
-        m_studio->reopenStudio();
+        // The launch panel plays while the list loads; its end opens the studio window.
+        m_launch = new LaunchPanel([this] { reopen(); }, this);
+        m_launch->start(SystemAppearance::shared().reducedMotion(),
+                        x11::compositingManagerRunning());
     }
     return Start::Running;
 }
