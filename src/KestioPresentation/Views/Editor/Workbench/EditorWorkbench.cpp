@@ -2,6 +2,7 @@
 
 #include <KestioDomain/ExportOptions.h>
 #include <KestioPresentation/StudioModel.h>
+#include <KestioViews/BackToLibraryButton.h>
 #include <KestioViews/EditorWorkbench.h>
 #include <KestioViews/StudioIcon.h>
 #include <KestioViews/StudioPreviewWell.h>
@@ -203,7 +204,7 @@ QWidget *EditorWorkbench::makeToolbar()
     items->setContentsMargins(kPadding, 0, kPadding, 0);
     items->setSpacing(12);
 
-    m_back = makeBackButton([this] { m_model.showLibrary(); }, toolbar);
+    m_back = new BackToLibraryButton([this] { m_model.showLibrary(); }, toolbar);
     items->addWidget(m_back);
     m_title = new StudioWorkspaceTitle(QT_TRANSLATE_NOOP("Kestio", "剪辑工作台"),
                                        m_model.projectTitle(),

@@ -1,12 +1,9 @@
 #include "Editor/Workbench/WorkbenchPieces.h"
 
-#include <KestioPresentation/AppLanguage.h>
 #include <KestioViews/StudioIcon.h>
 #include <KestioViews/StudioStyle.h>
 
-#include <QEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QVariantAnimation>
 
 namespace kestio {
@@ -72,47 +69,6 @@ void WorkbenchSpinner::hideEvent(QHideEvent *event)
 {
     m_turn->stop();
     QWidget::hideEvent(event);
-}
-
-namespace {
-
-// Stands in for the library screen's back button until it is built.
-class BackButton final : public QPushButton
-{
-public:
-    BackButton(std::function<void()> action, QWidget *parent)
-        : QPushButton(parent)
-    {
-        setObjectName(QStringLiteral("studio.backToLibrary"));
-        setFocusPolicy(Qt::NoFocus);
-        setIcon(StudioIcon::named(QStringLiteral("chevron.backward")));
-        connect(this, &QPushButton::clicked, this, std::move(action));
-        retranslate();
-    }
-
-protected:
-    void changeEvent(QEvent *event) override
-    {
-        if (event->type() == QEvent::LanguageChange) {
-            retranslate();
-        }
-        QPushButton::changeEvent(event);
-    }
-
-private:
-    void retranslate()
-    {
-        const QString text = AppLanguage::current().text(QT_TRANSLATE_NOOP("Kestio", "返回资料库"));
-        setToolTip(text);
-        setAccessibleName(text);
-    }
-};
-
-} // namespace
-
-QAbstractButton *makeBackButton(std::function<void()> action, QWidget *parent)
-{
-    return new BackButton(std::move(action), parent);
 }
 
 } // namespace kestio

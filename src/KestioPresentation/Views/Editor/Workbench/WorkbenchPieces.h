@@ -5,7 +5,6 @@
 
 #include <functional>
 
-class QAbstractButton;
 class QVariantAnimation;
 
 namespace kestio {
@@ -46,8 +45,5 @@ protected:
 private:
     QVariantAnimation *m_turn;
 };
-
-// The toolbar's first item; the library screen's back button once it is there.
-QAbstractButton *makeBackButton(std::function<void()> action, QWidget *parent);
 
 } // namespace kestio
