@@ -24,13 +24,13 @@ public:
         int height = 1080;
         bool windowManager = true;
         bool compositor = false;
-        // Xvfb's -dpi (the screen's physical size, which Qt reads for its logical DPI);
-        // none keeps Xvfb's default.
-        std::optional<int> dpi = std::nullopt;
         // Instead of Xvfb (which ignores `xrandr --setmonitor`): Xorg with the dummy driver,
         // 3840×1080, split into the RandR monitors "LEFT" (0,0) and "RIGHT" (1920,0), each
         // 1920×1080. Ignores width and height.
         bool twoMonitors = false;
+        // Xvfb's -dpi (the screen's physical size, which Qt reads for its logical DPI);
+        // none keeps Xvfb's default.
+        std::optional<int> dpi = std::nullopt;
     };
 
     // One window of kestio_test_window, a separate process so that its owner is not the

@@ -16,9 +16,9 @@ bool isProminent(const QAbstractButton *button);
 
 } // namespace StudioSecondaryButtonStyle
 
-// The primary-action look: bordered prominent, large, semibold, filled with
-// StudioStyle::actionFill() and white text (the empty-list placeholder's button, the
-// editor's export). Returns the button.
+// The primary-action look for a QPushButton: bordered prominent, large, semibold, filled
+// with StudioStyle::actionFill() and white text, pressed by Return as by Space (the
+// empty-list placeholder's button, the editor's export). Returns the button.
 template<typename Button>
 Button *studioPrimaryAction(Button *button);
 

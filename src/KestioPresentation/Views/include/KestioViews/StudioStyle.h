@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QRectF>
 #include <QSize>
+#include <QStringList>
 
 class QWidget;
 
