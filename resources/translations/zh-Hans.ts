@@ -21,5 +21,9 @@
         <source>录制会移到废纸篓，仍可找回。</source>
         <translation>录制会移到回收站，仍可找回。</translation>
     </message>
+    <message>
+        <source>在 Finder 中显示成片</source>
+        <translation>在文件管理器中显示成片</translation>
+    </message>
 </context>
 </TS>

@@ -4,6 +4,7 @@
 #include "KestioAppCore/ApplicationIconCache.h"
 #include "KestioAppCore/DesktopAppearance.h"
 #include "KestioAppCore/FeedUpdater.h"
+#include "KestioAppCore/FileManagerReveal.h"
 #include "KestioAppCore/LaunchPanel.h"
 #include "KestioAppCore/PreviewMovies.h"
 #include "KestioAppCore/QuitSignals.h"
@@ -18,6 +19,7 @@
 #include <KestioCapture/ScreenCaptureSources.h>
 #include <KestioCapture/WindowRecorder.h>
 #include <KestioCapture/x11/CompositingManager.h>
+#include <KestioCapture/x11/KeyboardLayout.h>
 #include <KestioControl/ControlChannel.h>
 #include <KestioControl/ControlConnection.h>
 #include <KestioControl/ControlFailure.h>
@@ -44,6 +46,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <thread>
 
 namespace kestio {
@@ -184,10 +188,11 @@ void AppDelegate::build()
         auto building = buildMoviePreview(std::move(take), std::move(timeline));
         MoviePreview preview = co_await building;
         auto exportMovie = preview.exportMovie;
-        preview.exportMovie =
-            [exportMovie, rootIdentity](MovieExportDestination destination) -> QCoro::Task<void> {
+        preview.exportMovie = [exportMovie,
+                               rootIdentity](MovieExportDestination destination,
+                                             std::stop_token stop) -> QCoro::Task<void> {
             refuseLibraryDestination(destination.url, rootIdentity);
-            auto exporting = exportMovie(std::move(destination));
+            auto exporting = exportMovie(std::move(destination), std::move(stop));
             co_await exporting;
         };
         co_return preview;
@@ -251,6 +256,20 @@ void AppDelegate::buildScenes()
         return icons ? icons->icon(pid) : QIcon();
     };
     services.canCaptureScreen = &ScreenCaptureSources::canCaptureScreen;
+    QPointer<FileManagerReveal> reveal = new FileManagerReveal({}, this);
+    services.revealFile = [reveal](const std::filesystem::path &file) {
+        if (reveal) {
+            reveal->reveal(file);
+        }
+    };
+    // Its X connection is opened at the first key press.
+    auto layout = std::make_shared<std::optional<std::unique_ptr<x11::KeyboardLayout>>>();
+    services.keyboardLayout = [layout](std::uint32_t keycode) -> std::optional<char32_t> {
+        if (!*layout) {
+            *layout = x11::KeyboardLayout::open();
+        }
+        return **layout ? (**layout)->unshiftedCharacter(keycode) : std::nullopt;
+    };
     m_scenes = std::make_unique<StudioScenes>(*m_studio, std::move(services));
 }
 

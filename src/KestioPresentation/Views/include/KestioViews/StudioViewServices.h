@@ -5,10 +5,11 @@
 #include <QIcon>
 #include <QPointer>
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kestio {
 
@@ -39,6 +40,11 @@ struct StudioViewServices
     std::function<QIcon(std::int32_t processID)> applicationIcon;
     // Whether the screen can be captured now, asking nothing.
     std::function<bool()> canCaptureScreen;
+    // Shows an exported file in the desktop's file manager.
+    std::function<void(const std::filesystem::path &)> revealFile;
+    // The character a key gives with no modifier held, by the key event's native scan
+    // code; none when the layout cannot say.
+    std::function<std::optional<char32_t>(std::uint32_t)> keyboardLayout;
 };
 
 } // namespace kestio
