@@ -9,7 +9,6 @@
 #include <KestioViews/StudioStyle.h>
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -117,7 +116,10 @@ protected:
         QPainter painter(this);
         QColor tick = StudioStyle::secondaryLabel();
         tick.setAlphaF(tick.alphaF() * 0.6);
-        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        QFont font;
+        font.setFamilies(
+            {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono CJK SC")});
+        font.setStyleHint(QFont::Monospace);
         font.setPixelSize(9);
         painter.setFont(font);
         painter.setPen(StudioStyle::secondaryLabel());
