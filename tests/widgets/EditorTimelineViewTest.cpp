@@ -9,6 +9,7 @@
 #include <KestioViews/StudioStyle.h>
 #include <KestioViews/StudioTheme.h>
 
+#include <QAccessible>
 #include <QLocale>
 #include <QScrollBar>
 #include <QSettings>
@@ -237,8 +238,10 @@ TEST_F(EditorTimelineViewTest, RulerScrubsWhereItIsDragged)
     player->completeSeeks();
     settle();
     EXPECT_NEAR(model->playhead(), 45, 1e-9);
-    EXPECT_EQ(ruler()->accessibleName(), QStringLiteral("时间标尺"));
-    EXPECT_EQ(ruler()->accessibleDescription(), QStringLiteral("0:45.00"));
+    QAccessibleInterface *element = QAccessible::queryAccessibleInterface(ruler());
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("时间标尺"));
+    EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("0:45.00"));
 }
 
 TEST_F(EditorTimelineViewTest, FooterScaleRoundsHalfAwayFromZero)
@@ -290,6 +293,26 @@ TEST_F(EditorTimelineViewTest, FootageLaneHasAClipPerSectionWithOutput)
     }
     std::sort(lefts.begin(), lefts.end());
     EXPECT_EQ(lefts, (std::vector<int>{0, 200, 300}));
+
+    // Each clip reads its span and speed, and pressing it selects its section.
+    for (QWidget *clip : shown) {
+        if (clip->x() != 200) {
+            continue;
+        }
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(clip);
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->role(), QAccessible::Button);
+        EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("0:10.00 – 0:15.00, 2×"));
+        QAccessibleActionInterface *actions = element->actionInterface();
+        ASSERT_TRUE(actions);
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        player->completeSeeks();
+        settle();
+        EXPECT_EQ(model->editorSelection(), EditorSelection(SpeedSectionSelection{10}));
+        EXPECT_NEAR(model->playhead(), 10, 1e-9);
+        // The selection drew the clips again.
+        break;
+    }
 }
 
 TEST_F(EditorTimelineViewTest, FootageLaneDragSelectsARangeOrASection)

@@ -8,6 +8,8 @@
 #include <KestioViews/StudioScrollView.h>
 #include <KestioViews/StudioStyle.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace kestio {
 
@@ -71,6 +74,62 @@ void fillColumn(QPainter &painter, double x, double top, double height, const QC
     painter.fillRect(QRectF(std::floor(x), top, 1, height), colour);
 }
 
+// A painted part of the timeline as assistive technologies read it: its role, its value
+// and, for clips, the press that selects them.
+class TimelineElement
+{
+public:
+    virtual ~TimelineElement() = default;
+    virtual QAccessible::Role elementRole() const = 0;
+    virtual QString elementValue() const = 0;
+    virtual void press() {}
+    virtual bool pressable() const { return false; }
+};
+
+class TimelineElementAccessible final : public QAccessibleWidget
+{
+public:
+    TimelineElementAccessible(QWidget *widget, TimelineElement &element)
+        : QAccessibleWidget(widget, element.elementRole())
+        , m_element(element)
+    {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value) {
+            return m_element.elementValue();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    QStringList actionNames() const override
+    {
+        return m_element.pressable() ? QStringList{pressAction()}
+                                     : QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() && m_element.pressable()) {
+            m_element.press();
+        } else {
+            QAccessibleWidget::doAction(name);
+        }
+    }
+
+private:
+    TimelineElement &m_element;
+};
+
+QAccessibleInterface *timelineElementFactory(const QString &, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (auto *element = dynamic_cast<TimelineElement *>(object); widget && element) {
+        return new TimelineElementAccessible(widget, *element);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // A row of the content; reports what it paints, so the playhead's cost can be measured.
@@ -89,7 +148,7 @@ protected:
 };
 
 // The time ruler: ticks and labels, and scrubbing on press and drag.
-class EditorTimelineView::Ruler final : public Row
+class EditorTimelineView::Ruler final : public Row, public TimelineElement
 {
 public:
     Ruler(EditorTimelineView &view, QWidget *parent)
@@ -100,7 +159,14 @@ public:
     }
 
     void retranslate() { setAccessibleName(text(QT_TRANSLATE_NOOP("Kestio", "时间标尺"))); }
-    void playheadMoved() { setAccessibleDescription(workbenchTime(m_view.m_model.playhead())); }
+    void playheadMoved()
+    {
+        QAccessibleValueChangeEvent changed(this, elementValue());
+        QAccessible::updateAccessibility(&changed);
+    }
+
+    QAccessible::Role elementRole() const override { return QAccessible::Slider; }
+    QString elementValue() const override { return workbenchTime(m_view.m_model.playhead()); }
 
 protected:
     void paintEvent(QPaintEvent *event) override
@@ -170,11 +236,17 @@ private:
 };
 
 // One speed section's clip: its frame and label. The lane handles the mouse.
-class EditorTimelineView::FootageClip final : public QWidget
+class EditorTimelineView::FootageClip final : public QWidget, public TimelineElement
 {
 public:
-    FootageClip(QWidget *parent, PlaybackSpeed speed, TimeRange range, double length, bool selected)
+    FootageClip(QWidget *parent,
+                PlaybackSpeed speed,
+                TimeRange range,
+                double length,
+                bool selected,
+                std::function<void()> select)
         : QWidget(parent)
+        , m_select(std::move(select))
         , m_speed(speed)
         , m_length(length)
         , m_selected(selected)
@@ -183,9 +255,19 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setProperty("showsLabel", showsLabel());
         setAccessibleName(text(QT_TRANSLATE_NOOP("Kestio", "素材片段")));
-        setAccessibleDescription(fillPlaceholders(
+        m_value = fillPlaceholders(
             text(QT_TRANSLATE_NOOP("Kestio", "%@ – %@, %@")),
-            {workbenchTime(range.lower), workbenchTime(range.upper), displayRate(speed)}));
+            {workbenchTime(range.lower), workbenchTime(range.upper), displayRate(speed)});
+    }
+
+    QAccessible::Role elementRole() const override { return QAccessible::Button; }
+    QString elementValue() const override { return m_value; }
+    bool pressable() const override { return true; }
+    void press() override
+    {
+        // Selecting rebuilds the clips, this one included.
+        const std::function<void()> select = m_select;
+        select();
     }
 
     bool selected() const { return m_selected; }
@@ -228,6 +310,8 @@ protected:
     }
 
 private:
+    std::function<void()> m_select;
+    QString m_value;
     PlaybackSpeed m_speed;
     double m_length;
     bool m_selected;
@@ -275,7 +359,12 @@ public:
                     m_marks.push_back(a);
                 }
                 const bool selected = section && section->sourceStart == item.sourceStart;
-                auto *clip = new FootageClip(this, item.speed, *range, b - a, selected);
+                StudioModel &model = m_view.m_model;
+                const double start = range->lower;
+                auto *clip =
+                    new FootageClip(this, item.speed, *range, b - a, selected, [&model, start] {
+                        model.selectSpeedSection(start);
+                    });
                 const int left = static_cast<int>(std::floor(a));
                 clip->setGeometry(left,
                                   0,
@@ -431,6 +520,11 @@ EditorTimelineView::EditorTimelineView(StudioModel &model,
     , m_model(model)
     , m_shortcuts(shortcuts)
 {
+    static const bool elementsReadable = [] {
+        QAccessible::installFactory(timelineElementFactory);
+        return true;
+    }();
+    Q_UNUSED(elementsReadable);
     setObjectName(QStringLiteral("editorTimeline"));
     setFocusPolicy(Qt::ClickFocus);
     auto *column = new QVBoxLayout(this);
