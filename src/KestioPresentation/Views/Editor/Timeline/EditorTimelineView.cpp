@@ -538,10 +538,10 @@ EditorTimelineView::EditorTimelineView(StudioModel &model,
     headerRow->setSpacing(8);
     m_split = makeButton(QStringLiteral("rectangle.split.2x1"), "editor.footage.split", header);
     m_delete = makeButton(QStringLiteral("trash"), "editorDeleteSelection", header);
-    auto *divider = new QWidget(header);
-    divider->setObjectName(QStringLiteral("editor.timeline.divider"));
-    divider->setFixedSize(1, 16);
-    divider->setAutoFillBackground(true);
+    m_divider = new QWidget(header);
+    m_divider->setObjectName(QStringLiteral("editor.timeline.divider"));
+    m_divider->setFixedSize(1, 16);
+    m_divider->setAutoFillBackground(true);
     m_undo = makeButton(QStringLiteral("arrow.uturn.backward"), "editorUndo", header);
     m_redo = makeButton(QStringLiteral("arrow.uturn.forward"), "editorRedo", header);
     auto *rulerGlyph = new QLabel(header);
@@ -556,7 +556,7 @@ EditorTimelineView::EditorTimelineView(StudioModel &model,
     StudioStyle::setControlSize(m_slider, StudioStyle::ControlSize::Small);
     headerRow->addWidget(m_split);
     headerRow->addWidget(m_delete);
-    headerRow->addWidget(divider);
+    headerRow->addWidget(m_divider);
     headerRow->addWidget(m_undo);
     headerRow->addWidget(m_redo);
     headerRow->addSpacing(3);
@@ -572,7 +572,7 @@ EditorTimelineView::EditorTimelineView(StudioModel &model,
     auto *labels = new QVBoxLayout(labelColumn);
     labels->setContentsMargins(kPadding, 0, 0, 0);
     labels->setSpacing(kRowSpacing);
-    labels->addSpacing(kRulerHeight - kRowSpacing);
+    labels->addSpacing(kRulerHeight);
     for (int i = 0; i < 3; ++i) {
         auto *label = new QLabel(labelColumn);
         label->setFixedHeight(kLaneHeight);
@@ -650,6 +650,7 @@ EditorTimelineView::EditorTimelineView(StudioModel &model,
     });
 
     setScale(1);
+    refreshColours();
     retranslate();
     layoutContent();
     refreshButtons();
@@ -857,8 +858,8 @@ void EditorTimelineView::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
         retranslate();
-    } else if (event->type() == QEvent::PaletteChange) {
-        refreshFooter();
+    } else if (event->type() == QEvent::PaletteChange && m_footerRange) {
+        refreshColours();
         update();
     }
     QWidget::changeEvent(event);
@@ -933,6 +934,10 @@ void EditorTimelineView::refreshFooter()
     }
     m_footerRange->setText(footerText());
     m_footerScale->setText(scaleText(m_scale));
+}
+
+void EditorTimelineView::refreshColours()
+{
     QPalette palette = m_footerRange->palette();
     palette.setColor(QPalette::WindowText, StudioStyle::secondaryLabel());
     m_footerRange->setPalette(palette);
@@ -940,6 +945,9 @@ void EditorTimelineView::refreshFooter()
     for (QLabel *label : m_laneLabels) {
         label->setPalette(palette);
     }
+    QPalette line = m_divider->palette();
+    line.setColor(QPalette::Window, StudioStyle::hairline());
+    m_divider->setPalette(line);
 }
 
 void EditorTimelineView::retranslate()

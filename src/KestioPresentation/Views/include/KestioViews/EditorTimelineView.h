@@ -122,6 +122,7 @@ private:
     void placePlayhead();
     void refreshButtons();
     void refreshFooter();
+    void refreshColours();
     void retranslate();
     void focusMoved(QWidget *now);
     void notePainted(QWidget *row, const QRegion &region);
@@ -140,6 +141,7 @@ private:
     QToolButton *m_delete = nullptr;
     QToolButton *m_undo = nullptr;
     QToolButton *m_redo = nullptr;
+    QWidget *m_divider = nullptr;
     QSlider *m_slider = nullptr;
     QWidget *m_lanesArea = nullptr;
     std::vector<QLabel *> m_laneLabels;
