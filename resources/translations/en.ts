@@ -595,5 +595,69 @@
         <source>取消（Esc）</source>
         <translation>Cancel (Esc)</translation>
     </message>
+    <message>
+        <source>在播放头拆分</source>
+        <translation>Split at Playhead</translation>
+    </message>
+    <message>
+        <source>删除所选</source>
+        <translation>Delete Selection</translation>
+    </message>
+    <message>
+        <source>删除所选（%@）</source>
+        <translation>Delete Selection (%@)</translation>
+    </message>
+    <message>
+        <source>撤销（%@）</source>
+        <translation>Undo (%@)</translation>
+    </message>
+    <message>
+        <source>重做（%@）</source>
+        <translation>Redo (%@)</translation>
+    </message>
+    <message>
+        <source>时间线显示比例</source>
+        <translation>Timeline Scale</translation>
+    </message>
+    <message>
+        <source>素材</source>
+        <translation>Footage</translation>
+    </message>
+    <message>
+        <source>缩放</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>字幕</source>
+        <translation>Subtitles</translation>
+    </message>
+    <message>
+        <source>时间标尺</source>
+        <translation>Time Ruler</translation>
+    </message>
+    <message>
+        <source>素材轨</source>
+        <translation>Footage Lane</translation>
+    </message>
+    <message>
+        <source>素材片段</source>
+        <translation>Footage Clip</translation>
+    </message>
+    <message>
+        <source>%@ – %@, %@</source>
+        <translation>%@ – %@, %@</translation>
+    </message>
+    <message>
+        <source>%@ – %@</source>
+        <translation>%@ – %@</translation>
+    </message>
+    <message>
+        <source>%lld×</source>
+        <translation>%lld×</translation>
+    </message>
+    <message>
+        <source>点选素材片段可调速，拖动可选择画面</source>
+        <translation>Click a clip to change its speed, drag to select footage</translation>
+    </message>
 </context>
 </TS>

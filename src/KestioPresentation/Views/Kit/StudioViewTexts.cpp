@@ -59,6 +59,23 @@ const char *const kViewTextKeys[] = {
     QT_TRANSLATE_NOOP("Kestio", "录制会移到废纸篓，仍可找回。"),
     QT_TRANSLATE_NOOP("Kestio", "返回资料库"),
     QT_TRANSLATE_NOOP("Kestio", "跳过 Kestio 启动动画"),
+    // The editor's timeline: its header, lanes and footer (its range and factor formats
+    // read the same in English and are left out).
+    QT_TRANSLATE_NOOP("Kestio", "在播放头拆分"),
+    QT_TRANSLATE_NOOP("Kestio", "删除所选"),
+    QT_TRANSLATE_NOOP("Kestio", "删除所选（%@）"),
+    QT_TRANSLATE_NOOP("Kestio", "撤销"),
+    QT_TRANSLATE_NOOP("Kestio", "撤销（%@）"),
+    QT_TRANSLATE_NOOP("Kestio", "重做"),
+    QT_TRANSLATE_NOOP("Kestio", "重做（%@）"),
+    QT_TRANSLATE_NOOP("Kestio", "时间线显示比例"),
+    QT_TRANSLATE_NOOP("Kestio", "素材"),
+    QT_TRANSLATE_NOOP("Kestio", "缩放"),
+    QT_TRANSLATE_NOOP("Kestio", "字幕"),
+    QT_TRANSLATE_NOOP("Kestio", "时间标尺"),
+    QT_TRANSLATE_NOOP("Kestio", "素材轨"),
+    QT_TRANSLATE_NOOP("Kestio", "素材片段"),
+    QT_TRANSLATE_NOOP("Kestio", "点选素材片段可调速，拖动可选择画面"),
 };
 
 } // namespace

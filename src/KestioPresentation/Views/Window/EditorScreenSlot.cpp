@@ -1,3 +1,4 @@
+#include <KestioViews/EditorTimelineView.h>
 #include <KestioViews/EditorWorkbench.h>
 #include <KestioViews/StudioScreens.h>
 
@@ -8,6 +9,7 @@ QWidget *makeEditorScreen(const StudioScreenContext &context, QWidget *parent)
     auto *workbench = new EditorWorkbench(context.model, EditorShortcuts::shared(), parent);
     workbench->setRevealFile(context.services.revealFile);
     workbench->setKeyboardLayout(context.services.keyboardLayout);
+    workbench->setTimeline(new EditorTimelineView(context.model, EditorShortcuts::shared()));
     return workbench;
 }
 
