@@ -248,9 +248,7 @@ void AppDelegate::buildScenes()
         return quit ? quit->requestQuit(origin) : QuitReply::Now;
     };
     services.updates = m_updates;
-<<<<<<< HEAD
     services.makeTrackPreview = makeTrackPreview;
-=======
     QPointer<FileManagerReveal> reveal = new FileManagerReveal({}, this);
     services.revealFile = [reveal](const std::filesystem::path &file) {
         if (reveal) {
@@ -265,7 +263,6 @@ void AppDelegate::buildScenes()
         }
         return **layout ? (**layout)->unshiftedCharacter(keycode) : std::nullopt;
     };
->>>>>>> i36
     m_scenes = std::make_unique<StudioScenes>(*m_studio, std::move(services));
 }
 

@@ -4,10 +4,7 @@
 
 #include <QPointer>
 
-<<<<<<< HEAD
-=======
 #include <cstdint>
->>>>>>> i36
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -36,16 +33,13 @@ struct StudioViewServices
     std::function<void()> openSettings;
     // The software-update settings; null without an updater (no update items then).
     QPointer<AppUpdates> updates;
-<<<<<<< HEAD
     // Listening to a music track; null without a way to play sound files.
     std::function<std::unique_ptr<TrackPreview>(const std::filesystem::path &)> makeTrackPreview;
-=======
     // Shows an exported file in the desktop's file manager.
     std::function<void(const std::filesystem::path &)> revealFile;
     // The character a key gives with no modifier held, by the key event's native scan
     // code; none when the layout cannot say.
     std::function<std::optional<char32_t>(std::uint32_t)> keyboardLayout;
->>>>>>> i36
 };
 
 } // namespace kestio
