@@ -11,6 +11,7 @@
 #include "KestioAppCore/StudioScenes.h"
 #include "KestioAppCore/TrackPreviews.h"
 #include "KestioAppCore/WidgetStudioShell.h"
+#include "KestioAppCore/XdgAutostart.h"
 
 #include <KestioApplication/OffMainThread.h>
 #include <KestioApplication/RecordingWorkflow.h>
@@ -42,6 +43,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QSystemTrayIcon>
 
 #include <chrono>
 #include <cstring>
@@ -262,6 +264,11 @@ void AppDelegate::buildScenes()
             *layout = x11::KeyboardLayout::open();
         }
         return **layout ? (**layout)->unshiftedCharacter(keycode) : std::nullopt;
+    };
+    services.loginItem = std::make_shared<XdgAutostart>(XdgAutostart::defaultFolder(),
+                                                        XdgAutostart::runningProgram());
+    services.trayAvailable = [] {
+        return QSystemTrayIcon::isSystemTrayAvailable();
     };
     m_scenes = std::make_unique<StudioScenes>(*m_studio, std::move(services));
 }

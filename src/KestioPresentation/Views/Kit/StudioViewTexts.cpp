@@ -53,6 +53,35 @@ const char *const kViewTextKeys[] = {
     QT_TRANSLATE_NOOP("Kestio", "录制会移到废纸篓，仍可找回。"),
     QT_TRANSLATE_NOOP("Kestio", "返回资料库"),
     QT_TRANSLATE_NOOP("Kestio", "跳过 Kestio 启动动画"),
+    // The settings window.
+    QT_TRANSLATE_NOOP("Kestio", "语言"),
+    QT_TRANSLATE_NOOP("Kestio", "外观"),
+    QT_TRANSLATE_NOOP("Kestio", "登录时自动启动"),
+    QT_TRANSLATE_NOOP("Kestio", "自动更新"),
+    QT_TRANSLATE_NOOP("Kestio", "检查更新…"),
+    QT_TRANSLATE_NOOP("Kestio", "快捷键"),
+    QT_TRANSLATE_NOOP("Kestio", "返回设置"),
+    QT_TRANSLATE_NOOP("Kestio", "取消"),
+    QT_TRANSLATE_NOOP("Kestio", "无法更改登录项"),
+    QT_TRANSLATE_NOOP("Kestio", "打开登录项设置…"),
+    QT_TRANSLATE_NOOP("Kestio", "设置"),
+    // The shortcut settings page.
+    QT_TRANSLATE_NOOP("Kestio", "请按快捷键…"),
+    QT_TRANSLATE_NOOP("Kestio", "按 Esc 取消"),
+    QT_TRANSLATE_NOOP("Kestio", "此按键不可用，请换一个组合。"),
+    QT_TRANSLATE_NOOP("Kestio", "快捷键已被其他操作使用。"),
+    QT_TRANSLATE_NOOP("Kestio", "恢复默认快捷键"),
+    // The tray icon and its menu.
+    QT_TRANSLATE_NOOP("Kestio", "Kestio 正在录制"),
+    QT_TRANSLATE_NOOP("Kestio", "结束录制并预览"),
+    QT_TRANSLATE_NOOP("Kestio", "正在开始录制"),
+    QT_TRANSLATE_NOOP("Kestio", "停止"),
+    QT_TRANSLATE_NOOP("Kestio", "正在整理素材"),
+    QT_TRANSLATE_NOOP("Kestio", "打开工作台"),
+    QT_TRANSLATE_NOOP("Kestio", "新录制"),
+    QT_TRANSLATE_NOOP("Kestio", "开始录制"),
+    QT_TRANSLATE_NOOP("Kestio", "设置…"),
+    QT_TRANSLATE_NOOP("Kestio", "退出 Kestio"),
 };
 
 } // namespace
