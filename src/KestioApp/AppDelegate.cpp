@@ -39,6 +39,7 @@
 #include <KestioRendering/MovieError.h>
 #include <KestioViews/StudioIcon.h>
 #include <KestioViews/StudioLanguage.h>
+#include <KestioViews/StudioMenuBar.h>
 #include <KestioViews/StudioTheme.h>
 
 #include <QApplication>
@@ -112,6 +113,7 @@ AppDelegate::~AppDelegate()
     // The server goes first, so no request reaches a controller being destroyed.
     m_notifier.reset();
     m_server.reset();
+    m_tray.reset();
     m_scenes.reset();
     delete m_updates.data();
     m_signals.reset();
@@ -203,7 +205,9 @@ void AppDelegate::build()
             onThreadPool([movie] { return !MovieSource::open(movie).audioTracks.empty(); });
         co_return co_await probing;
     };
-    m_shell = std::make_shared<WidgetStudioShell>(&ScreenCaptureSources::mainDisplayID);
+    m_shell = std::make_shared<WidgetStudioShell>(&ScreenCaptureSources::mainDisplayID, [] {
+        return QSystemTrayIcon::isSystemTrayAvailable();
+    });
 
     m_studio = new StudioModel(workflow,
                                m_store,
@@ -270,7 +274,18 @@ void AppDelegate::buildScenes()
     services.trayAvailable = [] {
         return QSystemTrayIcon::isSystemTrayAvailable();
     };
+    StudioViewServices trayServices;
+    trayServices.requestQuit = services.requestQuit;
     m_scenes = std::make_unique<StudioScenes>(*m_studio, std::move(services));
+    trayServices.openStudio = [this] {
+        reopen();
+    };
+    trayServices.openSettings = [this] {
+        if (m_scenes) {
+            m_scenes->openSettings();
+        }
+    };
+    m_tray = std::make_unique<StudioMenuBar>(*m_studio, std::move(trayServices));
 }
 
 void AppDelegate::reopen()
