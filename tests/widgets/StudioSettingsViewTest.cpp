@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
@@ -311,6 +312,144 @@ TEST_F(StudioSettingsViewTest, TheShortcutPageKeepsTheWidthAndTheSummaryFollowsT
     EXPECT_EQ(find("settings.shortcutPage"), nullptr);
     EXPECT_EQ(view->size(), settingsSize);
     EXPECT_EQ(find<QLabel>("settings.shortcutsSummary")->text(), QStringLiteral("Ctrl+K · ← · →"));
+}
+
+class ShortcutSettingsPageTest : public StudioSettingsViewTest
+{
+protected:
+    void SetUp() override
+    {
+        StudioSettingsViewTest::SetUp();
+        // The studio window's menu bar with a menu item on Ctrl+W.
+        menuWindow = std::make_unique<QWidget>();
+        auto *bar = new QMenuBar(menuWindow.get());
+        QMenu *file = bar->addMenu(QStringLiteral("Window"));
+        file->addAction(QStringLiteral("Close"))
+            ->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
+        open();
+        find<QAbstractButton>("settings.shortcuts")->click();
+        settle();
+        page = find<ShortcutSettingsView>("settings.shortcutPage");
+        ASSERT_NE(page, nullptr);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+
+    void TearDown() override
+    {
+        menuWindow.reset();
+        StudioSettingsViewTest::TearDown();
+    }
+
+    QPushButton *button(EditorAction action)
+    {
+        return find<QPushButton>(("settings.shortcut." + std::string(rawValue(action))).c_str());
+    }
+
+    void record(EditorAction action)
+    {
+        button(action)->click();
+        settle();
+        ASSERT_EQ(page->recording(), action);
+    }
+
+    // Where the window system would deliver a key: the focused widget.
+    QWidget *keyTarget() const
+    {
+        QWidget *focus = QApplication::focusWidget();
+        return focus ? focus : window.data();
+    }
+
+    std::unique_ptr<QWidget> menuWindow;
+    ShortcutSettingsView *page = nullptr;
+};
+
+TEST_F(ShortcutSettingsPageTest, EscapeWithAnyModifiersCancels)
+{
+    for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier),
+                                            Qt::KeyboardModifiers(Qt::ControlModifier),
+                                            Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        record(EditorAction::Undo);
+        EXPECT_EQ(button(EditorAction::Undo)->text(), QStringLiteral("请按快捷键…"));
+        EXPECT_EQ(find<QLabel>("settings.shortcutMessage")->text(), QStringLiteral("按 Esc 取消"));
+        QTest::keyClick(keyTarget(), Qt::Key_Escape, modifiers);
+        settle();
+        EXPECT_EQ(page->recording(), std::nullopt) << int(modifiers);
+        EXPECT_EQ(button(EditorAction::Undo)->text(), QStringLiteral("Ctrl+Z"));
+    }
+    EXPECT_TRUE(shortcuts->overrides().empty());
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(ShortcutSettingsPageTest, RefusalsKeepRecordingAndAcceptedKeysAssign)
+{
+    struct Case
+    {
+        EditorAction action;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char *message;
+    };
+    const Case refused[] = {
+        {EditorAction::Undo, Qt::Key_W, Qt::ControlModifier, "此按键不可用，请换一个组合。"},
+        {EditorAction::Undo, Qt::Key_Tab, Qt::NoModifier, "此按键不可用，请换一个组合。"},
+        {EditorAction::Undo, Qt::Key_Return, Qt::NoModifier, "此按键不可用，请换一个组合。"},
+        {EditorAction::Undo, Qt::Key_Space, Qt::NoModifier, "快捷键已被其他操作使用。"},
+    };
+    for (const Case &c : refused) {
+        record(c.action);
+        QTest::keyClick(keyTarget(), Qt::Key(c.key), c.modifiers);
+        settle();
+        EXPECT_EQ(page->recording(), c.action) << c.key;
+        EXPECT_EQ(find<QLabel>("settings.shortcutMessage")->text(), QString::fromUtf8(c.message));
+        // Taken while recording: the window stays open on Ctrl+W.
+        EXPECT_TRUE(window->isVisible());
+        button(c.action)->click();
+        settle();
+        EXPECT_EQ(page->recording(), std::nullopt);
+        EXPECT_TRUE(find<QLabel>("settings.shortcutMessage")->text().isEmpty());
+    }
+    EXPECT_TRUE(shortcuts->overrides().empty());
+
+    // Ctrl+Z on undo (the combination it already has) is accepted although the menu may carry it.
+    record(EditorAction::Undo);
+    QTest::keyClick(keyTarget(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(page->recording(), std::nullopt);
+    EXPECT_FALSE(find<QPushButton>("settings.restoreShortcuts")->isEnabled());
+
+    record(EditorAction::PlayPause);
+    QTest::keyClick(keyTarget(), Qt::Key_K, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(page->recording(), std::nullopt);
+    EXPECT_EQ(button(EditorAction::PlayPause)->text(), QStringLiteral("Ctrl+K"));
+    auto *restore = find<QPushButton>("settings.restoreShortcuts");
+    EXPECT_TRUE(restore->isEnabled());
+    record(EditorAction::Redo);
+    test::saveArtifact(test::grabbed(window), QStringLiteral("settings-shortcuts-recording-light"));
+    StudioTheme::dark().apply();
+    settle();
+    test::saveArtifact(test::grabbed(window), QStringLiteral("settings-shortcuts-recording-dark"));
+    restore->click();
+    settle();
+    EXPECT_EQ(page->recording(), std::nullopt);
+    EXPECT_TRUE(shortcuts->overrides().empty());
+    EXPECT_FALSE(restore->isEnabled());
+}
+
+TEST_F(ShortcutSettingsPageTest, AnotherRowSwitchesAndLosingActivationEnds)
+{
+    record(EditorAction::Undo);
+    record(EditorAction::Redo);
+    EXPECT_EQ(button(EditorAction::Undo)->text(), QStringLiteral("Ctrl+Z"));
+    auto other = std::make_unique<QWidget>();
+    other->resize(200, 100);
+    other->show();
+    other->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other.get()));
+    settle();
+    EXPECT_EQ(page->recording(), std::nullopt);
+    EXPECT_TRUE(shortcuts->overrides().empty());
 }
 
 } // namespace
