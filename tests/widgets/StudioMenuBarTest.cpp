@@ -1,4 +1,5 @@
 #include "../unit/KestioPresentation/StudioModelProbe.h"
+#include "KitTesting.h"
 #include "StudioWindowTesting.h"
 
 #include <KestioViews/StudioMenuBar.h>
@@ -70,15 +71,6 @@ protected:
     std::unique_ptr<StudioMenuBar> tray;
 };
 
-QStringList utf8List(std::initializer_list<const char *> texts)
-{
-    QStringList list;
-    for (const char *text : texts) {
-        list.push_back(QString::fromUtf8(text));
-    }
-    return list;
-}
-
 TEST_F(StudioMenuBarTest, TheLinesAndTheLookByStageAndAgentSession)
 {
     makeTray();
@@ -93,7 +85,7 @@ TEST_F(StudioMenuBarTest, TheLinesAndTheLookByStageAndAgentSession)
                             QStringLiteral("设置…"),
                             QStringLiteral("退出 Kestio")};
     const auto with = [&](std::initializer_list<const char *> head) {
-        QStringList all = utf8List(head);
+        QStringList all = test::utf8List(head);
         for (const QString &text : tail) {
             all.push_back(text);
         }
@@ -209,7 +201,7 @@ TEST_F(StudioMenuBarTest, TheMenuInEnglishAndItsScreenshots)
         StudioModelProbe(*model).setStage(Stage::Recording);
         EXPECT_EQ(
             lines(),
-            utf8List(
+            test::utf8List(
                 {"Stop Recording and Preview", "Open Workbench", "-", "Settings…", "Quit Kestio"}));
         EXPECT_EQ(tray->accessibleLabel(), QStringLiteral("Kestio Is Recording"));
         tray->menu()->popup(QPoint(100, 100));

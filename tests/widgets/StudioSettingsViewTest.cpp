@@ -29,15 +29,6 @@ namespace {
 using test::findByIdentifier;
 using test::settle;
 
-QStringList utf8List(std::initializer_list<const char *> texts)
-{
-    QStringList list;
-    for (const char *text : texts) {
-        list.push_back(QString::fromUtf8(text));
-    }
-    return list;
-}
-
 // A login item that answers what the test says and counts the calls.
 class FakeLoginItem final : public LoginItem
 {
@@ -177,10 +168,10 @@ TEST_F(StudioSettingsViewTest, TheRowsTheirValuesAndNoUpdateRowWithoutAnUpdater)
     ASSERT_NE(language, nullptr);
     EXPECT_EQ(language->accessibleName(), QStringLiteral("语言"));
     EXPECT_EQ(language->accessibleDescription(), QStringLiteral("简体中文"));
-    EXPECT_EQ(menuOf("settings.language"), utf8List({"简体中文*", "English"}));
+    EXPECT_EQ(menuOf("settings.language"), test::utf8List({"简体中文*", "English"}));
     auto *theme = find<QToolButton>("settings.theme");
     EXPECT_EQ(theme->accessibleDescription(), QStringLiteral("浅色"));
-    EXPECT_EQ(menuOf("settings.theme"), utf8List({"跟随系统", "浅色*", "深色"}));
+    EXPECT_EQ(menuOf("settings.theme"), test::utf8List({"跟随系统", "浅色*", "深色"}));
     EXPECT_TRUE(find("settings.launchAtLogin")->isVisible());
     EXPECT_EQ(find("settings.launchAtLogin")->accessibleName(), QStringLiteral("登录时自动启动"));
     EXPECT_FALSE(find("settings.checkForUpdates")->isVisible());
@@ -221,8 +212,8 @@ TEST_F(StudioSettingsViewTest, ALanguageChosenRetitlesTheRowsAtOnce)
     auto *language = find<QToolButton>("settings.language");
     EXPECT_EQ(language->accessibleName(), QStringLiteral("Language"));
     EXPECT_EQ(language->accessibleDescription(), QStringLiteral("English"));
-    EXPECT_EQ(menuOf("settings.language"), utf8List({"简体中文", "English*"}));
-    EXPECT_EQ(menuOf("settings.theme"), utf8List({"Follow System", "Light*", "Dark"}));
+    EXPECT_EQ(menuOf("settings.language"), test::utf8List({"简体中文", "English*"}));
+    EXPECT_EQ(menuOf("settings.theme"), test::utf8List({"Follow System", "Light*", "Dark"}));
     EXPECT_EQ(find<QLabel>("settings.shortcutsSummary")->text(), QStringLiteral("Space · ← · →"));
     test::saveArtifact(test::grabbed(window), QStringLiteral("settings-page-english-light"));
 }
@@ -283,7 +274,7 @@ TEST_F(StudioSettingsViewTest, AFailedChangeShowsTheAlertAndTheSwitchSnapsBack)
         ASSERT_FALSE(shell->alerts.empty());
         EXPECT_EQ(shell->alerts.back().message, QStringLiteral("无法更改登录项"));
         EXPECT_TRUE(shell->alerts.back().informativeText.isEmpty());
-        EXPECT_EQ(shell->alerts.back().buttons, utf8List({"打开登录项设置…", "取消"}));
+        EXPECT_EQ(shell->alerts.back().buttons, test::utf8List({"打开登录项设置…", "取消"}));
         EXPECT_EQ(revealed.size(), c.reveals);
     }
     EXPECT_EQ(revealed.back(), std::filesystem::path("/tmp/autostart"));

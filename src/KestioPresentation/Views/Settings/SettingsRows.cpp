@@ -45,6 +45,19 @@ QHBoxLayout *settingsRow(QWidget *row)
     return layout;
 }
 
+void filterWindowEvents(QWidget *widget, QObject *&watched)
+{
+    QWidget *host = widget->window();
+    if (host == watched) {
+        return;
+    }
+    if (watched) {
+        watched->removeEventFilter(widget);
+    }
+    watched = host;
+    host->installEventFilter(widget);
+}
+
 SettingsGroup::SettingsGroup(QWidget *parent)
     : QWidget(parent)
     , m_rows(new QVBoxLayout(this))

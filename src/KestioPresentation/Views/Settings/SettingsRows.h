@@ -12,6 +12,10 @@ namespace kestio {
 // its content centred. Applied to the row's own layout.
 QHBoxLayout *settingsRow(QWidget *row);
 
+// Makes `widget` filter the events of its current window (activation), leaving the window
+// it filtered before, which `watched` names.
+void filterWindowEvents(QWidget *widget, QObject *&watched);
+
 // A group of rows on the settings group colour, corners of radius 12. Its layout stacks the
 // rows with no spacing.
 class SettingsGroup final : public QWidget

@@ -177,13 +177,7 @@ void ShortcutSettingsView::changeEvent(QEvent *event)
 void ShortcutSettingsView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (QWidget *host = window(); host != m_watchedWindow) {
-        if (m_watchedWindow) {
-            m_watchedWindow->removeEventFilter(this);
-        }
-        m_watchedWindow = host;
-        host->installEventFilter(this);
-    }
+    filterWindowEvents(this, m_watchedWindow);
 }
 
 void ShortcutSettingsView::hideEvent(QHideEvent *event)

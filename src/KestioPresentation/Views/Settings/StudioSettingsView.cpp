@@ -387,13 +387,7 @@ void StudioSettingsView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // Coming back to the window (from the file manager, say) reads the status again.
-    if (QWidget *host = window(); host != m_watchedWindow) {
-        if (m_watchedWindow) {
-            m_watchedWindow->removeEventFilter(this);
-        }
-        m_watchedWindow = host;
-        host->installEventFilter(this);
-    }
+    filterWindowEvents(this, m_watchedWindow);
     refreshLoginItem();
 }
 
