@@ -4,11 +4,12 @@
 #   Kestio.app/Contents/Linux/Kestio             the studio
 #   Kestio.app/Contents/Helpers/KestioCLI        the tool
 #   Kestio.app/Contents/Resources/Skills/<name>/SKILL.md
-#   Kestio.app/Contents/Resources/kestio.desktop
+#   Kestio.app/Contents/Resources/io.kestio.Kestio.desktop
 #   Kestio.app/Contents/Resources/icons/io.kestio.Kestio.svg   the application icon
 #
 # `cmake --install` copies the folder to <prefix>/Kestio.app and installs the desktop
-# entry into KESTIO_INSTALL_DESKTOP_DIR (relative to the prefix unless absolute).
+# entry into KESTIO_INSTALL_DESKTOP_DIR (relative to the prefix unless absolute), named by
+# the application id; an entry of ours under the old name kestio.desktop is removed.
 include(KestioDesktopEntry)
 
 set(KESTIO_INSTALL_DESKTOP_DIR "share/applications" CACHE STRING
@@ -42,16 +43,17 @@ list(APPEND kestio_bundle_files "${kestio_bundle_icon}")
 add_custom_target(kestio_bundle_resources ALL DEPENDS ${kestio_bundle_files})
 add_dependencies(KestioCLI kestio_bundle_resources)
 
-kestio_write_desktop_entry("${kestio_resources}/kestio.desktop"
+kestio_write_desktop_entry("${kestio_resources}/io.kestio.Kestio.desktop"
     "${kestio_bundle}/Contents/Linux/Kestio"
-    "${kestio_bundle}/Contents/Resources/kestio.desktop")
+    "${kestio_bundle}/Contents/Resources/io.kestio.Kestio.desktop")
+file(REMOVE "${kestio_bundle}/Contents/Resources/kestio.desktop")
 
 install(TARGETS Kestio RUNTIME DESTINATION Kestio.app/Contents/Linux)
 install(TARGETS KestioCLI RUNTIME DESTINATION Kestio.app/Contents/Helpers)
 install(FILES "${kestio_bundle}/Contents/Info.json" DESTINATION Kestio.app/Contents)
 install(DIRECTORY "${kestio_bundle}/Contents/Resources/" DESTINATION Kestio.app/Contents/Resources
     USE_SOURCE_PERMISSIONS
-    PATTERN "kestio.desktop" EXCLUDE)
+    PATTERN "*.desktop" EXCLUDE)
 install(FILES "${kestio_icon}" DESTINATION "${KESTIO_INSTALL_ICON_DIR}")
 # The desktop entry names the installed studio, so it is written at install time.
 install(CODE "
@@ -61,10 +63,19 @@ install(CODE "
         set(desktop_dir \"\${CMAKE_INSTALL_PREFIX}/\${desktop_dir}\")
     endif()
     set(studio \"\${CMAKE_INSTALL_PREFIX}/Kestio.app/Contents/Linux/Kestio\")
-    foreach(entry \"\${CMAKE_INSTALL_PREFIX}/Kestio.app/Contents/Resources/kestio.desktop\"
-                  \"\${desktop_dir}/kestio.desktop\")
-        message(STATUS \"Installing: \$ENV{DESTDIR}\${entry}\")
-        kestio_write_desktop_entry(\"${kestio_resources}/kestio.desktop\" \"\${studio}\"
-            \"\$ENV{DESTDIR}\${entry}\")
+    foreach(folder \"\${CMAKE_INSTALL_PREFIX}/Kestio.app/Contents/Resources\" \"\${desktop_dir}\")
+        set(entry \"\$ENV{DESTDIR}\${folder}/io.kestio.Kestio.desktop\")
+        message(STATUS \"Installing: \${entry}\")
+        kestio_write_desktop_entry(\"${kestio_resources}/io.kestio.Kestio.desktop\" \"\${studio}\"
+            \"\${entry}\")
+        # The entry's old name, removed only when it is ours (it runs a Kestio bundle).
+        set(old \"\$ENV{DESTDIR}\${folder}/kestio.desktop\")
+        if(EXISTS \"\${old}\")
+            file(READ \"\${old}\" old_entry)
+            if(old_entry MATCHES \"Exec=[^\\n]*Kestio\\\\.app/Contents/Linux/Kestio\")
+                message(STATUS \"Removing: \${old}\")
+                file(REMOVE \"\${old}\")
+            endif()
+        endif()
     endforeach()
 ")

@@ -1,4 +1,4 @@
-# Writes the studio's desktop entry from resources/kestio.desktop for a studio executable
+# Writes the studio's desktop entry from resources/io.kestio.Kestio.desktop for a studio executable
 # at a given absolute path. Used at configure time for the build tree's bundle and at
 # install time (cmake --install) for the installed one.
 #

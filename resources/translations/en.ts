@@ -659,5 +659,65 @@
         <source>点选素材片段可调速，拖动可选择画面</source>
         <translation>Click a clip to change its speed, drag to select footage</translation>
     </message>
+    <message>
+        <source>语言</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>外观</source>
+        <translation>Appearance</translation>
+    </message>
+    <message>
+        <source>登录时自动启动</source>
+        <translation>Open at Login</translation>
+    </message>
+    <message>
+        <source>快捷键</source>
+        <translation>Keyboard Shortcuts</translation>
+    </message>
+    <message>
+        <source>返回设置</source>
+        <translation>Back to Settings</translation>
+    </message>
+    <message>
+        <source>无法更改登录项</source>
+        <translation>Couldn’t Change the Login Item</translation>
+    </message>
+    <message>
+        <source>打开登录项设置…</source>
+        <translation>Open Autostart Folder…</translation>
+    </message>
+    <message>
+        <source>请按快捷键…</source>
+        <translation>Press Shortcut…</translation>
+    </message>
+    <message>
+        <source>按 Esc 取消</source>
+        <translation>Press Esc to cancel</translation>
+    </message>
+    <message>
+        <source>此按键不可用，请换一个组合。</source>
+        <translation>This key can’t be used. Try another combination.</translation>
+    </message>
+    <message>
+        <source>快捷键已被其他操作使用。</source>
+        <translation>This shortcut is already used by another action.</translation>
+    </message>
+    <message>
+        <source>恢复默认快捷键</source>
+        <translation>Restore Default Shortcuts</translation>
+    </message>
+    <message>
+        <source>Kestio 正在录制</source>
+        <translation>Kestio Is Recording</translation>
+    </message>
+    <message>
+        <source>结束录制并预览</source>
+        <translation>Stop Recording and Preview</translation>
+    </message>
+    <message>
+        <source>打开工作台</source>
+        <translation>Open Workbench</translation>
+    </message>
 </context>
 </TS>

@@ -12,6 +12,7 @@
 #include "KestioAppCore/StudioScenes.h"
 #include "KestioAppCore/TrackPreviews.h"
 #include "KestioAppCore/WidgetStudioShell.h"
+#include "KestioAppCore/XdgAutostart.h"
 
 #include <KestioApplication/OffMainThread.h>
 #include <KestioApplication/RecordingWorkflow.h>
@@ -39,10 +40,12 @@
 #include <KestioRendering/MovieError.h>
 #include <KestioViews/StudioIcon.h>
 #include <KestioViews/StudioLanguage.h>
+#include <KestioViews/StudioMenuBar.h>
 #include <KestioViews/StudioTheme.h>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QSystemTrayIcon>
 
 #include <chrono>
 #include <cstring>
@@ -111,6 +114,7 @@ AppDelegate::~AppDelegate()
     // The server goes first, so no request reaches a controller being destroyed.
     m_notifier.reset();
     m_server.reset();
+    m_tray.reset();
     m_scenes.reset();
     delete m_updates.data();
     m_signals.reset();
@@ -202,7 +206,9 @@ void AppDelegate::build()
             onThreadPool([movie] { return !MovieSource::open(movie).audioTracks.empty(); });
         co_return co_await probing;
     };
-    m_shell = std::make_shared<WidgetStudioShell>(&ScreenCaptureSources::mainDisplayID);
+    m_shell = std::make_shared<WidgetStudioShell>(&ScreenCaptureSources::mainDisplayID, [] {
+        return QSystemTrayIcon::isSystemTrayAvailable();
+    });
 
     m_studio = new StudioModel(workflow,
                                m_store,
@@ -270,7 +276,23 @@ void AppDelegate::buildScenes()
         }
         return **layout ? (**layout)->unshiftedCharacter(keycode) : std::nullopt;
     };
+    services.loginItem = std::make_shared<XdgAutostart>(XdgAutostart::defaultFolder(),
+                                                        XdgAutostart::runningProgram());
+    services.trayAvailable = [] {
+        return QSystemTrayIcon::isSystemTrayAvailable();
+    };
+    StudioViewServices trayServices;
+    trayServices.requestQuit = services.requestQuit;
     m_scenes = std::make_unique<StudioScenes>(*m_studio, std::move(services));
+    trayServices.openStudio = [this] {
+        reopen();
+    };
+    trayServices.openSettings = [this] {
+        if (m_scenes) {
+            m_scenes->openSettings();
+        }
+    };
+    m_tray = std::make_unique<StudioMenuBar>(*m_studio, std::move(trayServices));
 }
 
 void AppDelegate::reopen()

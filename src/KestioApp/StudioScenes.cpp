@@ -8,7 +8,9 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeySequence>
 #include <QLayout>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -29,6 +31,8 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
         layout->addWidget(makeSettingsContent(model, services, this));
+        auto *close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+        connect(close, &QShortcut::activated, this, &QWidget::close);
         retranslate();
     }
 

@@ -3,21 +3,54 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
 
 namespace kestio {
 
-WidgetStudioShell::WidgetStudioShell(std::function<std::uint32_t()> mainDisplay)
+namespace {
+
+// The studio's own windows: not the tray icon's (a top-level widget of Qt's own), nor a
+// menu, tooltip or other popup.
+bool isStudioWindow(const QWidget *window)
+{
+    if (window->inherits("QSystemTrayIconSys") || qobject_cast<const QMenu *>(window)) {
+        return false;
+    }
+    const Qt::WindowType type = window->windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop
+           && type != Qt::SplashScreen;
+}
+
+} // namespace
+
+WidgetStudioShell::WidgetStudioShell(std::function<std::uint32_t()> mainDisplay,
+                                     std::function<bool()> trayAvailable)
     : m_mainDisplay(std::move(mainDisplay))
+    , m_trayAvailable(std::move(trayAvailable))
 {}
 
 void WidgetStudioShell::hideStudio()
 {
+    const bool tray = m_trayAvailable && m_trayAvailable();
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        window->setProperty("kestioWasVisible", window->isVisible());
-        window->hide();
+        if (!isStudioWindow(window)) {
+            continue;
+        }
+        const bool visible = window->isVisible() && !window->isMinimized();
+        window->setProperty("kestioWasVisible", visible);
+        window->setProperty("kestioMinimized", visible && !tray);
+        if (!visible) {
+            continue;
+        }
+        // With no tray the window stays one click away in the task bar.
+        if (tray) {
+            window->hide();
+        } else {
+            window->showMinimized();
+        }
     }
 }
 
@@ -28,7 +61,12 @@ void WidgetStudioShell::unhideStudio()
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window->property("kestioWasVisible").toBool()) {
             window->setProperty("kestioWasVisible", false);
-            window->show();
+            if (window->property("kestioMinimized").toBool()) {
+                window->setProperty("kestioMinimized", false);
+                window->showNormal();
+            } else {
+                window->show();
+            }
         }
     }
 }

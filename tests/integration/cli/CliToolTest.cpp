@@ -560,10 +560,13 @@ TEST_F(CliToolTest, BuildTreeBundleHoldsBothProgramsAndInstalls)
                              "Contents/Helpers/KestioCLI",
                              "Contents/Resources/Skills/kestio-record/SKILL.md",
                              "Contents/Resources/Skills/kestio-promo/SKILL.md",
-                             "Contents/Resources/kestio.desktop",
+                             "Contents/Resources/io.kestio.Kestio.desktop",
                              "Contents/Resources/icons/io.kestio.Kestio.svg"}) {
         EXPECT_TRUE(fs::is_regular_file(bundle / part)) << part;
     }
+    const Ran valid = run({"/usr/bin/desktop-file-validate",
+                           (bundle / "Contents/Resources/io.kestio.Kestio.desktop").string()});
+    EXPECT_EQ(valid.status, 0) << valid.out << valid.error;
     const std::string bin = (m_dir / "bin").string();
     const Ran ran = run({(bundle / "Contents/Helpers/KestioCLI").string(),
                          "install",
@@ -580,6 +583,16 @@ TEST_F(CliToolTest, BuildTreeBundleHoldsBothProgramsAndInstalls)
 TEST_F(CliToolTest, CmakeInstallGivesAWorkingBundleUnderThePrefix)
 {
     const fs::path prefix = m_dir / "my prefix";
+    // Entries under the old name: ours goes, someone else's stays.
+    fs::create_directories(prefix / "share/applications");
+    fs::create_directories(prefix / "Kestio.app/Contents/Resources");
+    {
+        std::ofstream(prefix / "share/applications/kestio.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Kestio\nExec=\""
+            << (prefix / "Kestio.app/Contents/Linux/Kestio").string() << "\"\n";
+        std::ofstream(prefix / "Kestio.app/Contents/Resources/kestio.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/other\n";
+    }
     const Ran installed =
         run({KESTIO_CMAKE, "--install", KESTIO_BUILD_DIR, "--prefix", prefix.string()});
     ASSERT_EQ(installed.status, 0) << installed.out << installed.error;
@@ -592,8 +605,10 @@ TEST_F(CliToolTest, CmakeInstallGivesAWorkingBundleUnderThePrefix)
         EXPECT_TRUE(fs::is_regular_file(bundle / part)) << part;
     }
     const std::string exec = "Exec=\"" + (bundle / "Contents/Linux/Kestio").string() + "\"\n";
-    for (const fs::path &entry : {prefix / "share/applications/kestio.desktop",
-                                  bundle / "Contents/Resources/kestio.desktop"}) {
+    EXPECT_FALSE(fs::exists(prefix / "share/applications/kestio.desktop"));
+    EXPECT_TRUE(fs::exists(bundle / "Contents/Resources/kestio.desktop"));
+    for (const fs::path &entry : {prefix / "share/applications/io.kestio.Kestio.desktop",
+                                  bundle / "Contents/Resources/io.kestio.Kestio.desktop"}) {
         const std::string text = readFile(entry);
         EXPECT_NE(text.find(exec), std::string::npos) << entry << "\n" << text;
         EXPECT_NE(text.find("\nIcon=io.kestio.Kestio\n"), std::string::npos) << entry;

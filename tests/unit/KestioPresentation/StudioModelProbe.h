@@ -36,6 +36,10 @@ public:
         m.publish(m.m_stage, stage, &StudioModel::stageChanged);
     }
     void setQuitting() { m.m_quitting = true; }
+    void setExternalSession(std::optional<RecordingSessionStatus> status)
+    {
+        m.publish(m.m_externalSession, std::move(status), &StudioModel::externalSessionChanged);
+    }
     void setTake(std::optional<DemoTake> take)
     {
         m.publish(m.m_take, std::move(take), &StudioModel::takeChanged);

@@ -24,6 +24,7 @@ class ScreenCaptureSources;
 class StudioLock;
 class StudioModel;
 class StudioModelAgentStudio;
+class StudioMenuBar;
 class StudioScenes;
 class WidgetStudioShell;
 
@@ -86,6 +87,8 @@ private:
     std::shared_ptr<WidgetStudioShell> m_shell;
     QPointer<AppUpdates> m_updates;
     std::unique_ptr<StudioScenes> m_scenes;
+    // The tray icon, in tool-host mode too: how an agent's recording is seen and stopped.
+    std::unique_ptr<StudioMenuBar> m_tray;
     QPointer<LaunchPanel> m_launch;
 };
 

@@ -8,12 +8,15 @@ namespace kestio {
 
 // The studio shell over Qt Widgets: alerts as message boxes (first button the default and
 // what Escape gives), a non-native file dialog filtered by MIME types, hiding and showing
-// the top-level windows, and the main display from the capture layer. Main thread; owns
-// nothing but the display lookup.
+// the studio's own windows, and the main display from the capture layer. Hiding spares the
+// tray icon's window and menus; without a tray it minimizes instead, so a recording can
+// always be reached and stopped. Main thread; owns nothing but its two probes.
 class WidgetStudioShell final : public StudioShell
 {
 public:
-    explicit WidgetStudioShell(std::function<std::uint32_t()> mainDisplay);
+    // Without `trayAvailable`, there is no tray.
+    explicit WidgetStudioShell(std::function<std::uint32_t()> mainDisplay,
+                               std::function<bool()> trayAvailable = {});
 
     void hideStudio() override;
     void unhideStudio() override;
@@ -24,6 +27,7 @@ public:
 
 private:
     std::function<std::uint32_t()> m_mainDisplay;
+    std::function<bool()> m_trayAvailable;
 };
 
 } // namespace kestio

@@ -14,6 +14,7 @@
 namespace kestio {
 
 class AppUpdates;
+class LoginItem;
 class StudioShell;
 class TrackPreview;
 
@@ -45,6 +46,11 @@ struct StudioViewServices
     // The character a key gives with no modifier held, by the key event's native scan
     // code; none when the layout cannot say.
     std::function<std::optional<char32_t>(std::uint32_t)> keyboardLayout;
+    // The studio's entry among the programs started at login; null leaves the switch off
+    // and disabled.
+    std::shared_ptr<LoginItem> loginItem;
+    // Whether the desktop shows a tray now; unset means it does not.
+    std::function<bool()> trayAvailable;
 };
 
 } // namespace kestio
