@@ -29,8 +29,15 @@ DemoTake takeAt(const char *url, double duration)
 class FakeTrackPreview final : public TrackPreview
 {
 public:
+    explicit FakeTrackPreview(int *pausesSeen)
+        : m_pausesSeen(pausesSeen)
+    {}
     void play() override { ++plays; }
-    void pause() override { ++pauses; }
+    void pause() override
+    {
+        ++pauses;
+        ++*m_pausesSeen;
+    }
     void settle(Status status, std::optional<QString> text = std::nullopt)
     {
         setStatus(status, std::move(text));
@@ -39,6 +46,10 @@ public:
 
     int plays = 0;
     int pauses = 0;
+
+private:
+    // The sheet deletes a preview it stops: counted where the test can still read it.
+    int *m_pausesSeen;
 };
 
 class MusicSheetTest : public StudioWindowTest
@@ -49,7 +60,7 @@ protected:
         StudioWindowTest::SetUp();
         StudioTheme::current().apply();
         services.makeTrackPreview = [this](const std::filesystem::path &path) {
-            auto preview = std::make_unique<FakeTrackPreview>();
+            auto preview = std::make_unique<FakeTrackPreview>(&pausesSeen);
             previews.push_back(preview.get());
             previewed.push_back(path);
             return std::unique_ptr<TrackPreview>(std::move(preview));
@@ -140,7 +151,8 @@ protected:
         settle();
     }
 
-    std::vector<FakeTrackPreview *> previews;
+    std::vector<FakeTrackPreview *> previews; // only while the sheet holds them
+    int pausesSeen = 0;
     std::vector<std::filesystem::path> previewed;
     QPointer<MusicLibraryView> sheet;
 };
@@ -256,10 +268,11 @@ TEST_F(MusicSheetTest, ListeningMovesBetweenRowsAndStopsOnEndFailureAndHide)
     EXPECT_EQ(sheet->failure(), QStringLiteral("Invalid data found"));
 
     click(rowOf("A"), "musicLibrary.preview");
+    const int before = pausesSeen;
     sheet->hide();
     settle();
     EXPECT_FALSE(sheet->playingID().has_value());
-    EXPECT_GE(previews[5]->pauses, 1);
+    EXPECT_EQ(pausesSeen, before + 1);
 }
 
 TEST_F(MusicSheetTest, WhileWritingItCannotBeClosedButStillSearches)
@@ -387,10 +400,11 @@ TEST_F(MusicSheetTest, AnApplySheetClosesWhenAnotherTakeOpensBehindIt)
     probe->setTake(takeAt("/library/A/source.mp4", 3));
     settle();
     EXPECT_TRUE(sheet->isVisible());
+    const int before = pausesSeen;
     probe->setTake(takeAt("/library/B/source.mp4", 5));
     settle();
     EXPECT_FALSE(sheet->isVisible());
-    EXPECT_GE(previews.back()->pauses, 1);
+    EXPECT_EQ(pausesSeen, before + 1);
 }
 
 TEST_F(MusicSheetTest, DarkScreenshotsOfBothModes)
