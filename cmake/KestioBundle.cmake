@@ -5,6 +5,7 @@
 #   Kestio.app/Contents/Helpers/KestioCLI        the tool
 #   Kestio.app/Contents/Resources/Skills/<name>/SKILL.md
 #   Kestio.app/Contents/Resources/kestio.desktop
+#   Kestio.app/Contents/Resources/icons/io.kestio.Kestio.svg   the application icon
 #
 # `cmake --install` copies the folder to <prefix>/Kestio.app and installs the desktop
 # entry into KESTIO_INSTALL_DESKTOP_DIR (relative to the prefix unless absolute).
@@ -12,6 +13,8 @@ include(KestioDesktopEntry)
 
 set(KESTIO_INSTALL_DESKTOP_DIR "share/applications" CACHE STRING
     "Folder of the installed desktop entry, relative to the prefix unless absolute")
+set(KESTIO_INSTALL_ICON_DIR "share/icons/hicolor/scalable/apps" CACHE STRING
+    "Folder of the installed application icon, relative to the prefix unless absolute")
 
 set(kestio_bundle "${CMAKE_BINARY_DIR}/Kestio.app")
 set(kestio_resources "${CMAKE_SOURCE_DIR}/resources")
@@ -28,6 +31,14 @@ foreach(file IN LISTS kestio_skill_files)
         VERBATIM)
     list(APPEND kestio_bundle_files "${copy}")
 endforeach()
+# The application icon, named by the application id as the desktop entry's Icon= line.
+set(kestio_icon "${kestio_resources}/icons/io.kestio.Kestio.svg")
+set(kestio_bundle_icon "${kestio_bundle}/Contents/Resources/icons/io.kestio.Kestio.svg")
+add_custom_command(OUTPUT "${kestio_bundle_icon}"
+    COMMAND ${CMAKE_COMMAND} -E copy "${kestio_icon}" "${kestio_bundle_icon}"
+    DEPENDS "${kestio_icon}"
+    VERBATIM)
+list(APPEND kestio_bundle_files "${kestio_bundle_icon}")
 add_custom_target(kestio_bundle_resources ALL DEPENDS ${kestio_bundle_files})
 add_dependencies(KestioCLI kestio_bundle_resources)
 
@@ -41,6 +52,7 @@ install(FILES "${kestio_bundle}/Contents/Info.json" DESTINATION Kestio.app/Conte
 install(DIRECTORY "${kestio_bundle}/Contents/Resources/" DESTINATION Kestio.app/Contents/Resources
     USE_SOURCE_PERMISSIONS
     PATTERN "kestio.desktop" EXCLUDE)
+install(FILES "${kestio_icon}" DESTINATION "${KESTIO_INSTALL_ICON_DIR}")
 # The desktop entry names the installed studio, so it is written at install time.
 install(CODE "
     include(\"${CMAKE_SOURCE_DIR}/cmake/KestioDesktopEntry.cmake\")

@@ -148,7 +148,12 @@
         <translation>Dark</translation>
     </message>
     <message>
+<<<<<<< HEAD
                 <source>关于 Kestio</source>
+=======
+        <source>关于 Kestio</source>
+        <translation>About Kestio</translation>
+>>>>>>> i36
     </message>
     <message>
         <source>检查更新…</source>
@@ -271,6 +276,7 @@
         <translation>Updates could not be checked.</translation>
     </message>
     <message>
+<<<<<<< HEAD
         <source>关闭音乐库</source>
         <translation>Close Music Library</translation>
     </message>
@@ -317,14 +323,119 @@
     <message>
         <source>用到当前录制</source>
         <translation>Use in This Recording</translation>
+=======
+        <source>播放或暂停</source>
+        <translation>Play or Pause</translation>
+    </message>
+    <message>
+        <source>上一帧</source>
+        <translation>Previous Frame</translation>
+    </message>
+    <message>
+        <source>下一帧</source>
+        <translation>Next Frame</translation>
+    </message>
+    <message>
+        <source>全选素材</source>
+        <translation>Select All Footage</translation>
+    </message>
+    <message>
+        <source>删除选区</source>
+        <translation>Delete Selection</translation>
+    </message>
+    <message>
+        <source>空格</source>
+        <translation>Space</translation>
+    </message>
+    <message>
+        <source>新录制</source>
+        <translation>New Recording</translation>
+    </message>
+    <message>
+        <source>正在导出</source>
+        <translation>Exporting</translation>
+    </message>
+    <message>
+        <source>正在读取背景音乐</source>
+        <translation>Reading Background Music</translation>
+    </message>
+    <message>
+        <source>正在生成预览</source>
+        <translation>Generating Preview</translation>
+    </message>
+    <message>
+        <source>在 Finder 中显示成片</source>
+        <translation>Show Movie in File Manager</translation>
+    </message>
+    <message>
+        <source>收起检查器</source>
+        <translation>Hide Inspector</translation>
+    </message>
+    <message>
+        <source>展开检查器</source>
+        <translation>Show Inspector</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>取消导出</source>
+        <translation>Cancel Export</translation>
+    </message>
+    <message>
+        <source>在预览中点选固定中心</source>
+        <translation>Click in the preview to fix the center</translation>
+    </message>
+    <message>
+        <source>取消（Esc）</source>
+        <translation>Cancel (Esc)</translation>
+    </message>
+    <message>
+        <source>返回资料库</source>
+        <translation>Back to Library</translation>
+    </message>
+    <message>
+        <source>跳过 Kestio 启动动画</source>
+        <translation>Skip the Kestio launch animation</translation>
+    </message>
+    <message>
+        <source>项目墙</source>
+        <translation>Projects</translation>
+    </message>
+    <message>
+        <source>导入视频</source>
+        <translation>Import Video</translation>
+    </message>
+    <message>
+        <source>我的录屏</source>
+        <translation>My Recordings</translation>
+    </message>
+    <message>
+        <source>无法读取历史录屏</source>
+        <translation>Can’t Read Past Recordings</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Try Again</translation>
+    </message>
+    <message>
+        <source>录屏操作</source>
+        <translation>Recording Actions</translation>
+>>>>>>> i36
     </message>
     <message>
         <source>重命名</source>
         <translation>Rename</translation>
     </message>
     <message>
+<<<<<<< HEAD
         <source>移除</source>
         <translation>Remove</translation>
+=======
+        <source>删除</source>
+        <translation>Delete</translation>
+>>>>>>> i36
     </message>
     <message>
         <source>名称</source>
@@ -339,6 +450,7 @@
         <translation>Cancel</translation>
     </message>
     <message>
+<<<<<<< HEAD
         <source>从音乐库移除？</source>
         <translation>Remove from the Music Library?</translation>
     </message>
@@ -361,6 +473,14 @@
     <message>
         <source>没有找到这首曲目。</source>
         <translation>The track could not be found.</translation>
+=======
+        <source>删除这条录制？</source>
+        <translation>Delete this recording?</translation>
+    </message>
+    <message>
+        <source>录制会移到废纸篓，仍可找回。</source>
+        <translation>The recording moves to the Trash, where you can still get it back.</translation>
+>>>>>>> i36
     </message>
 </context>
 </TS>

@@ -9,5 +9,13 @@
         <source>请在系统设置中允许 Kestio 录制屏幕，然后重试。</source>
         <translation>请在桌面环境的设置中允许 Kestio 录制屏幕，然后重试。</translation>
     </message>
+    <message>
+        <source>在 Finder 中显示成片</source>
+        <translation>在文件管理器中显示成片</translation>
+    </message>
+    <message>
+        <source>录制会移到废纸篓，仍可找回。</source>
+        <translation>录制会移到回收站，仍可找回。</translation>
+    </message>
 </context>
 </TS>

@@ -3,6 +3,8 @@
 #include "KestioAppCore/AgentCommands.h"
 #include "KestioAppCore/DesktopAppearance.h"
 #include "KestioAppCore/FeedUpdater.h"
+#include "KestioAppCore/FileManagerReveal.h"
+#include "KestioAppCore/LaunchPanel.h"
 #include "KestioAppCore/PreviewMovies.h"
 #include "KestioAppCore/QuitSignals.h"
 #include "KestioAppCore/StudioLock.h"
@@ -15,6 +17,8 @@
 #include <KestioCapture/RecordingInteractionAccess.h>
 #include <KestioCapture/ScreenCaptureSources.h>
 #include <KestioCapture/WindowRecorder.h>
+#include <KestioCapture/x11/CompositingManager.h>
+#include <KestioCapture/x11/KeyboardLayout.h>
 #include <KestioControl/ControlChannel.h>
 #include <KestioControl/ControlConnection.h>
 #include <KestioControl/ControlFailure.h>
@@ -41,6 +45,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <thread>
 
 namespace kestio {
@@ -148,7 +154,10 @@ AppDelegate::Start AppDelegate::start()
         // The list starts loading before the window opens, so it is ready when it does.
         auto load = m_studio->loadRecordingsIfNeeded();
         Q_UNUSED(load);
-        m_studio->reopenStudio();
+        // The launch panel plays while the list loads; its end opens the studio window.
+        m_launch = new LaunchPanel([this] { reopen(); }, this);
+        m_launch->start(SystemAppearance::shared().reducedMotion(),
+                        x11::compositingManagerRunning());
     }
     return Start::Running;
 }
@@ -178,10 +187,11 @@ void AppDelegate::build()
         auto building = buildMoviePreview(std::move(take), std::move(timeline));
         MoviePreview preview = co_await building;
         auto exportMovie = preview.exportMovie;
-        preview.exportMovie =
-            [exportMovie, rootIdentity](MovieExportDestination destination) -> QCoro::Task<void> {
+        preview.exportMovie = [exportMovie,
+                               rootIdentity](MovieExportDestination destination,
+                                             std::stop_token stop) -> QCoro::Task<void> {
             refuseLibraryDestination(destination.url, rootIdentity);
-            auto exporting = exportMovie(std::move(destination));
+            auto exporting = exportMovie(std::move(destination), std::move(stop));
             co_await exporting;
         };
         co_return preview;
@@ -239,6 +249,20 @@ void AppDelegate::buildScenes()
     };
     services.updates = m_updates;
     services.makeTrackPreview = makeTrackPreview;
+    QPointer<FileManagerReveal> reveal = new FileManagerReveal({}, this);
+    services.revealFile = [reveal](const std::filesystem::path &file) {
+        if (reveal) {
+            reveal->reveal(file);
+        }
+    };
+    // Its X connection is opened at the first key press.
+    auto layout = std::make_shared<std::optional<std::unique_ptr<x11::KeyboardLayout>>>();
+    services.keyboardLayout = [layout](std::uint32_t keycode) -> std::optional<char32_t> {
+        if (!*layout) {
+            *layout = x11::KeyboardLayout::open();
+        }
+        return **layout ? (**layout)->unshiftedCharacter(keycode) : std::nullopt;
+    };
     m_scenes = std::make_unique<StudioScenes>(*m_studio, std::move(services));
 }
 

@@ -1,4 +1,5 @@
 #include <KestioAppCore/PreviewMovies.h>
+#include <KestioApplication/CancellationError.h>
 #include <KestioApplication/OffMainThread.h>
 #include <KestioPresentation/PreviewPlayer.h>
 #include <KestioRendering/MoviePlayer.h>
@@ -7,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <stop_token>
 
 namespace kestio {
 
@@ -96,9 +98,14 @@ MoviePreview makeMoviePreview(RenderedMovie movie)
     MoviePreview preview;
     preview.item = std::make_shared<RenderedPreviewItem>(shared);
     preview.videoSize = Size{double(shared->videoWidth), double(shared->videoHeight)};
-    preview.exportMovie = [shared](MovieExportDestination destination) -> QCoro::Task<void> {
-        auto work = [shared, destination] {
-            shared->exportMovie(destination.url, destination.clarity, destination.gifDuration);
+    preview.exportMovie = [shared](MovieExportDestination destination,
+                                   std::stop_token stop) -> QCoro::Task<void> {
+        auto work = [shared, destination, stop] {
+            shared->exportMovie(destination.url,
+                                destination.clarity,
+                                destination.gifDuration,
+                                nullptr,
+                                [&stop] { throwIfStopRequested(stop); });
         };
         co_await onThreadPool(std::move(work));
     };

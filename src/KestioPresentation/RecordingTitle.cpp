@@ -1,3 +1,5 @@
+#include "QtText.h"
+
 #include <KestioPresentation/RecordingTitle.h>
 
 #include <QTimeZone>
@@ -113,6 +115,15 @@ QString RecordingTitle::recordedAtText(std::chrono::system_clock::time_point dat
         return QString::fromUtf16(text.data(), length);
     }
     return {};
+}
+
+QString RecordingTitle::title(const RecordingSummary &summary, const AppLanguage &language)
+{
+    if (summary.name) {
+        return toQString(*summary.name);
+    }
+    return fillPlaceholder(language.text(QT_TRANSLATE_NOOP("Kestio", "录制 · %@")),
+                           recordedAtText(summary.recordedAt, language));
 }
 
 } // namespace kestio

@@ -117,11 +117,7 @@ QString StudioModel::projectTitle() const
     if (!m_project) {
         return lookUp(QT_TRANSLATE_NOOP("Kestio", "剪辑工作台"));
     }
-    if (m_project->name) {
-        return toQString(*m_project->name);
-    }
-    return fillPlaceholder(lookUp(QT_TRANSLATE_NOOP("Kestio", "录制 · %@")),
-                           RecordingTitle::recordedAtText(m_project->recordedAt));
+    return RecordingTitle::title(*m_project);
 }
 
 QString StudioModel::lookUp(const char *key) const

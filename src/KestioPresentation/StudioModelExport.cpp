@@ -88,7 +88,7 @@ void StudioModel::presentExport(const ChooseExport &choose)
                                  std::stop_token stop) -> QCoro::Task<void> {
         std::exception_ptr failure;
         try {
-            co_await shown.exportMovie(destination);
+            co_await shown.exportMovie(destination, stop);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -560,7 +560,8 @@ TEST_F(CliToolTest, BuildTreeBundleHoldsBothProgramsAndInstalls)
                              "Contents/Helpers/KestioCLI",
                              "Contents/Resources/Skills/kestio-record/SKILL.md",
                              "Contents/Resources/Skills/kestio-promo/SKILL.md",
-                             "Contents/Resources/kestio.desktop"}) {
+                             "Contents/Resources/kestio.desktop",
+                             "Contents/Resources/icons/io.kestio.Kestio.svg"}) {
         EXPECT_TRUE(fs::is_regular_file(bundle / part)) << part;
     }
     const std::string bin = (m_dir / "bin").string();
@@ -595,8 +596,11 @@ TEST_F(CliToolTest, CmakeInstallGivesAWorkingBundleUnderThePrefix)
                                   bundle / "Contents/Resources/kestio.desktop"}) {
         const std::string text = readFile(entry);
         EXPECT_NE(text.find(exec), std::string::npos) << entry << "\n" << text;
+        EXPECT_NE(text.find("\nIcon=io.kestio.Kestio\n"), std::string::npos) << entry;
         EXPECT_TRUE(text.starts_with("[Desktop Entry]\n")) << entry;
     }
+    EXPECT_TRUE(
+        fs::is_regular_file(prefix / "share/icons/hicolor/scalable/apps/io.kestio.Kestio.svg"));
     const Ran ran = run({(bundle / "Contents/Helpers/KestioCLI").string(),
                          "install",
                          "--bin-dir",

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 namespace kestio::test {
@@ -38,14 +39,17 @@ struct FakeMovieBuilds
 struct FakeExport
 {
     std::vector<MovieExportDestination> destinations;
+    std::vector<std::stop_token> stops;
     TaskCompletion<void> done;
 
-    std::function<QCoro::Task<void>(MovieExportDestination)> function()
+    std::function<QCoro::Task<void>(MovieExportDestination, std::stop_token)> function()
     {
-        return [this](MovieExportDestination destination) -> QCoro::Task<void> {
-            destinations.push_back(destination);
-            co_await done.task();
-        };
+        return
+            [this](MovieExportDestination destination, std::stop_token stop) -> QCoro::Task<void> {
+                destinations.push_back(destination);
+                stops.push_back(stop);
+                co_await done.task();
+            };
     }
 };
 

@@ -91,7 +91,12 @@ TEST_F(StudioExportTest, ACancelledExportLeavesNoFileAndNoNotice)
         openReady(4);
         model->exportMovie(chooser(destination));
         settle();
+        ASSERT_EQ(exported.stops.size(), 1U);
+        EXPECT_FALSE(exported.stops.back().stop_requested());
         model->cancelExport();
+        // The stop reaches the render itself, which ends at its next frame.
+        EXPECT_TRUE(exported.stops.back().stop_requested());
+        exported.stops.clear();
         if (fails) {
             exported.done.fail(Failure("late"));
         } else {

@@ -15,6 +15,7 @@ class ControlServer;
 class ControlServerNotifier;
 class FileMusicLibrary;
 class FileRecordingStore;
+class LaunchPanel;
 class ProjectCommands;
 class ProjectCommandsAgentProjects;
 class QuitCoordinator;
@@ -85,6 +86,7 @@ private:
     std::shared_ptr<WidgetStudioShell> m_shell;
     QPointer<AppUpdates> m_updates;
     std::unique_ptr<StudioScenes> m_scenes;
+    QPointer<LaunchPanel> m_launch;
 };
 
 } // namespace kestio

@@ -36,6 +36,7 @@ std::unique_ptr<XConnection> connect(const std::string &display)
         return nullptr;
     }
     conn->root = screens.data->root;
+    conn->screen = screenNumber;
 
     static constexpr std::array names{"_NET_CLIENT_LIST_STACKING",
                                       "_NET_CLIENT_LIST",

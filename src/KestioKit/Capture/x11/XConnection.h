@@ -33,6 +33,8 @@ struct XConnection
     xcb_connection_t *c = nullptr;
     std::string display;
     xcb_window_t root = XCB_NONE;
+    // The number of the default screen, whose root `root` is.
+    int screen = 0;
     Atoms atoms{};
     bool hasRes = false;
     bool hasMonitors = false;

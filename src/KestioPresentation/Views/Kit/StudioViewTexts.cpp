@@ -39,6 +39,26 @@ const char *const kViewTextKeys[] = {
     QT_TRANSLATE_NOOP("Kestio", "曲目名称不能为空，也不能包含路径。"),
     QT_TRANSLATE_NOOP("Kestio", "这首曲目不是普通文件，无法重命名。"),
     QT_TRANSLATE_NOOP("Kestio", "没有找到这首曲目。"),
+    // The library screen, its cards and dialogs, the launch panel, the editor's back button.
+    QT_TRANSLATE_NOOP("Kestio", "项目墙"),
+    QT_TRANSLATE_NOOP("Kestio", "设置"),
+    QT_TRANSLATE_NOOP("Kestio", "导入视频"),
+    QT_TRANSLATE_NOOP("Kestio", "背景音乐库"),
+    QT_TRANSLATE_NOOP("Kestio", "我的录屏"),
+    QT_TRANSLATE_NOOP("Kestio", "新录制"),
+    QT_TRANSLATE_NOOP("Kestio", "无法读取历史录屏"),
+    QT_TRANSLATE_NOOP("Kestio", "重试"),
+    QT_TRANSLATE_NOOP("Kestio", "录屏操作"),
+    QT_TRANSLATE_NOOP("Kestio", "录制 · %@"),
+    QT_TRANSLATE_NOOP("Kestio", "重命名"),
+    QT_TRANSLATE_NOOP("Kestio", "删除"),
+    QT_TRANSLATE_NOOP("Kestio", "名称"),
+    QT_TRANSLATE_NOOP("Kestio", "保存"),
+    QT_TRANSLATE_NOOP("Kestio", "取消"),
+    QT_TRANSLATE_NOOP("Kestio", "删除这条录制？"),
+    QT_TRANSLATE_NOOP("Kestio", "录制会移到废纸篓，仍可找回。"),
+    QT_TRANSLATE_NOOP("Kestio", "返回资料库"),
+    QT_TRANSLATE_NOOP("Kestio", "跳过 Kestio 启动动画"),
 };
 
 } // namespace

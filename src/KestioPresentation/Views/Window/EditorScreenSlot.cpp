@@ -1,15 +1,14 @@
-#include "Window/ScreenPlaceholder.h"
-
+#include <KestioViews/EditorWorkbench.h>
 #include <KestioViews/StudioScreens.h>
-
-#include <QtGlobal>
 
 namespace kestio {
 
 QWidget *makeEditorScreen(const StudioScreenContext &context, QWidget *parent)
 {
-    Q_UNUSED(context);
-    return makeScreenPlaceholder(QT_TRANSLATE_NOOP("Kestio", "剪辑工作台"), parent);
+    auto *workbench = new EditorWorkbench(context.model, EditorShortcuts::shared(), parent);
+    workbench->setRevealFile(context.services.revealFile);
+    workbench->setKeyboardLayout(context.services.keyboardLayout);
+    return workbench;
 }
 
 } // namespace kestio

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <KestioApplication/RecordingDraft.h>
 #include <KestioPresentation/AppLanguage.h>
 
 #include <QString>
@@ -16,6 +17,10 @@ struct RecordingTitle
     // "en" for English and "zh-Hans" otherwise. The pattern is made once per language.
     static QString recordedAtText(std::chrono::system_clock::time_point date,
                                   const AppLanguage &language = AppLanguage::current());
+    // What stands for the recording wherever it is listed or open: its name verbatim (an
+    // empty name stays empty), else "录制 · %@" filled with the date text of recordedAt.
+    static QString title(const RecordingSummary &summary,
+                         const AppLanguage &language = AppLanguage::current());
 };
 
 } // namespace kestio

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 #include <variant>
 
@@ -89,8 +90,10 @@ struct MoviePreview
     std::shared_ptr<PreviewItem> item;
     // Pixel size of the edited movie's frames.
     Size videoSize;
-    // `export` is a C++ keyword. Runs on the main thread, may throw.
-    std::function<QCoro::Task<void>(MovieExportDestination)> exportMovie;
+    // `export` is a C++ keyword. Runs on the main thread, may throw. A stop requested
+    // through the token ends the render at the next frame with CancellationError and leaves
+    // the destination as it was.
+    std::function<QCoro::Task<void>(MovieExportDestination, std::stop_token)> exportMovie;
 };
 
 } // namespace kestio

@@ -17,7 +17,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <set>
+#include <stop_token>
+#include <string>
 
 namespace kestio::test {
 namespace {
@@ -217,8 +222,59 @@ TEST(PreviewMovies, TheExportWritesTheMovie)
     TempDir dir;
     const MoviePreview preview = makeMoviePreview(*PlayerMovies::shared().movie);
     const std::filesystem::path out = dir / "out.mp4";
-    wait(preview.exportMovie({out, ExportClarity::Original, GIFPreviewDuration::Five}));
+    wait(preview.exportMovie({out, ExportClarity::Original, GIFPreviewDuration::Five}, {}));
     EXPECT_EQ(probeFrameCount(out), 60);
+}
+
+// A 20 s export stopped once its temporary file is being written: it ends with the
+// cancellation, and the folder holds exactly what it held before.
+TEST(PreviewMovies, ACancelledExportLeavesTheDestinationAsItWas)
+{
+    TempDir sourceDir;
+    TestMovieOptions options;
+    options.width = 320;
+    options.height = 180;
+    options.seconds = 20;
+    DemoTake take;
+    take.url = sourceDir / "long.mp4";
+    take.duration = options.seconds;
+    makeTestMovie(take.url, options);
+    const MoviePreview preview = makeMoviePreview(RenderedMovie::build(take, EditTimeline(take)));
+
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "replacing a movie" : "a new file");
+        TempDir dir;
+        const std::filesystem::path out = dir / "out.mp4";
+        const std::string old = "the movie exported before";
+        if (replacing) {
+            std::ofstream(out, std::ios::binary) << old;
+        }
+        const auto names = [&] {
+            std::set<std::string> found;
+            for (const auto &entry : std::filesystem::directory_iterator(dir.path())) {
+                found.insert(entry.path().filename().string());
+            }
+            return found;
+        };
+        const std::set<std::string> before = names();
+
+        std::stop_source stop;
+        detail::Waited<void> exported;
+        detail::runInto(
+            preview.exportMovie({out, ExportClarity::Original, GIFPreviewDuration::Five},
+                                stop.get_token()),
+            &exported);
+        ASSERT_TRUE(runUntil([&] { return names().size() > before.size() || exported.done; }));
+        ASSERT_FALSE(exported.done) << "the export ended before it could be cancelled";
+        stop.request_stop();
+        ASSERT_TRUE(runUntil([&] { return exported.done; }, 2000));
+        EXPECT_THROW(std::rethrow_exception(exported.error), CancellationError);
+        EXPECT_EQ(names(), before);
+        if (replacing) {
+            std::ifstream in(out, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+        }
+    }
 }
 
 // The controller over the real player.

@@ -4,9 +4,11 @@
 
 #include <QPointer>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kestio {
 
@@ -33,6 +35,11 @@ struct StudioViewServices
     QPointer<AppUpdates> updates;
     // Listening to a music track; null without a way to play sound files.
     std::function<std::unique_ptr<TrackPreview>(const std::filesystem::path &)> makeTrackPreview;
+    // Shows an exported file in the desktop's file manager.
+    std::function<void(const std::filesystem::path &)> revealFile;
+    // The character a key gives with no modifier held, by the key event's native scan
+    // code; none when the layout cannot say.
+    std::function<std::optional<char32_t>(std::uint32_t)> keyboardLayout;
 };
 
 } // namespace kestio
