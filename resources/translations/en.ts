@@ -148,12 +148,7 @@
         <translation>Dark</translation>
     </message>
     <message>
-<<<<<<< HEAD
                 <source>关于 Kestio</source>
-=======
-        <source>关于 Kestio</source>
-        <translation>About Kestio</translation>
->>>>>>> i36
     </message>
     <message>
         <source>检查更新…</source>
@@ -276,7 +271,6 @@
         <translation>Updates could not be checked.</translation>
     </message>
     <message>
-<<<<<<< HEAD
         <source>关闭音乐库</source>
         <translation>Close Music Library</translation>
     </message>
@@ -323,7 +317,52 @@
     <message>
         <source>用到当前录制</source>
         <translation>Use in This Recording</translation>
-=======
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>移除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>从音乐库移除？</source>
+        <translation>Remove from the Music Library?</translation>
+    </message>
+    <message>
+        <source>已用在录制里的音乐会保留。</source>
+        <translation>Music already used in recordings is kept.</translation>
+    </message>
+    <message>
+        <source>这段音频无法播放或没有声音。</source>
+        <translation>This audio can&apos;t be played or has no sound.</translation>
+    </message>
+    <message>
+        <source>曲目名称不能为空，也不能包含路径。</source>
+        <translation>A track name can&apos;t be empty or contain a path.</translation>
+    </message>
+    <message>
+        <source>这首曲目不是普通文件，无法重命名。</source>
+        <translation>This track isn&apos;t a regular file and can&apos;t be renamed.</translation>
+    </message>
+    <message>
+        <source>没有找到这首曲目。</source>
+        <translation>The track could not be found.</translation>
+    </message>
+    <message>
         <source>播放或暂停</source>
         <translation>Play or Pause</translation>
     </message>
@@ -416,71 +455,20 @@
         <translation>Can’t Read Past Recordings</translation>
     </message>
     <message>
-        <source>重试</source>
-        <translation>Try Again</translation>
-    </message>
-    <message>
         <source>录屏操作</source>
         <translation>Recording Actions</translation>
->>>>>>> i36
     </message>
     <message>
-        <source>重命名</source>
-        <translation>Rename</translation>
-    </message>
-    <message>
-<<<<<<< HEAD
-        <source>移除</source>
-        <translation>Remove</translation>
-=======
         <source>删除</source>
         <translation>Delete</translation>
->>>>>>> i36
     </message>
     <message>
-        <source>名称</source>
-        <translation>Name</translation>
-    </message>
-    <message>
-        <source>保存</source>
-        <translation>Save</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-<<<<<<< HEAD
-        <source>从音乐库移除？</source>
-        <translation>Remove from the Music Library?</translation>
-    </message>
-    <message>
-        <source>已用在录制里的音乐会保留。</source>
-        <translation>Music already used in recordings is kept.</translation>
-    </message>
-    <message>
-        <source>这段音频无法播放或没有声音。</source>
-        <translation>This audio can&apos;t be played or has no sound.</translation>
-    </message>
-    <message>
-        <source>曲目名称不能为空，也不能包含路径。</source>
-        <translation>A track name can&apos;t be empty or contain a path.</translation>
-    </message>
-    <message>
-        <source>这首曲目不是普通文件，无法重命名。</source>
-        <translation>This track isn&apos;t a regular file and can&apos;t be renamed.</translation>
-    </message>
-    <message>
-        <source>没有找到这首曲目。</source>
-        <translation>The track could not be found.</translation>
-=======
         <source>删除这条录制？</source>
         <translation>Delete this recording?</translation>
     </message>
     <message>
         <source>录制会移到废纸篓，仍可找回。</source>
         <translation>The recording moves to the Trash, where you can still get it back.</translation>
->>>>>>> i36
     </message>
 </context>
 </TS>
