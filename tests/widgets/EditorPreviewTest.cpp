@@ -149,6 +149,7 @@ TEST_F(EditorPreviewTest, TheWellShowsTheFirstStateThatApplies)
     EXPECT_TRUE(picture->isVisible());
     // Aspect fit inside the well.
     const QSize area = picture->parentWidget()->size();
+    EXPECT_GT(area.width(), 800) << "the picture's area is the well";
     EXPECT_TRUE(picture->width() == area.width() || picture->height() == area.height());
     EXPECT_NEAR(double(picture->width()) / picture->height(), 16.0 / 9, 0.01);
     EXPECT_TRUE(sameColour(pixelAt(grabbed(picture), {10, 10}), QColor(200, 40, 40), 2));

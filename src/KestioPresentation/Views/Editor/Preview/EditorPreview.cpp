@@ -16,10 +16,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QStackedWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kestio {
 
@@ -149,6 +149,37 @@ void PreviewPicker::mouseReleaseEvent(QMouseEvent *event)
     }
 }
 
+// The well's states, all kept at the well's size and one shown at a time, so a state
+// shown later has its size already (the picture is placed from it).
+class EditorPreview::WellPages final : public QWidget
+{
+public:
+    void addPage(QWidget *page)
+    {
+        page->setParent(this);
+        page->setGeometry(rect());
+        m_pages.push_back(page);
+    }
+    void showPage(std::size_t index)
+    {
+        for (std::size_t i = 0; i < m_pages.size(); ++i) {
+            m_pages[i]->setVisible(i == index);
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        for (QWidget *page : m_pages) {
+            page->setGeometry(rect());
+        }
+    }
+
+private:
+    std::vector<QWidget *> m_pages;
+};
+
 // Lays the picture out aspect-fit inside itself.
 class EditorPreview::PictureArea final : public QWidget
 {
@@ -175,7 +206,7 @@ EditorPreview::EditorPreview(StudioModel &model, EditorWorkbench &workbench, QWi
     , m_workbench(workbench)
 {
     setObjectName(QStringLiteral("editor.preview"));
-    m_pages = new QStackedWidget;
+    m_pages = new WellPages;
     m_pictureArea = new PictureArea(this);
     m_picture = new QWidget(m_pictureArea);
     m_picture->setObjectName(QStringLiteral("editor.preview.movie"));
@@ -184,11 +215,12 @@ EditorPreview::EditorPreview(StudioModel &model, EditorWorkbench &workbench, QWi
                                  [this](Point point) { m_workbench.fixPoint(point); },
                                  m_picture);
     m_picker->hide();
-    m_pages->addWidget(m_pictureArea);
-    m_pages->addWidget(makeRendering());
-    m_pages->addWidget(makeDeleted());
-    m_pages->addWidget(makeUnavailable());
+    m_pages->addPage(m_pictureArea);
+    m_pages->addPage(makeRendering());
+    m_pages->addPage(makeDeleted());
+    m_pages->addPage(makeUnavailable());
 
+    m_pages->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(studioPreviewWell(m_pages, this));
@@ -263,7 +295,7 @@ EditorPreview::State EditorPreview::state() const
 void EditorPreview::refresh()
 {
     const State now = state();
-    m_pages->setCurrentIndex(int(now));
+    m_pages->showPage(std::size_t(now));
     if (now == State::Picture) {
         m_playerView->setPlayer(m_model.player());
     }

@@ -9,7 +9,6 @@
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 
 namespace kestio {
 
@@ -77,6 +76,7 @@ protected:
 
 private:
     class PictureArea;
+    class WellPages;
 
     QWidget *makeRendering();
     QWidget *makeDeleted();
@@ -87,7 +87,7 @@ private:
 
     StudioModel &m_model;
     EditorWorkbench &m_workbench;
-    QStackedWidget *m_pages = nullptr;
+    WellPages *m_pages = nullptr;
     PictureArea *m_pictureArea = nullptr;
     QWidget *m_picture = nullptr;
     PlayerView *m_playerView = nullptr;
