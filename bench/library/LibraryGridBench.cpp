@@ -1,19 +1,16 @@
 // The library screen's grid over 1,000 recordings of the real store, beside a stock
 // QListView in icon mode over a QStandardItemModel of the same titles and posters, in the
-// same run: the first paint once the list has arrived, and scrolling from top to bottom by
+// same run: the first paint of the grid with the list there, and scrolling from top to bottom by
 // wheel steps (time per step). Medians of paired, alternating runs, each printed with the
 // ratio Kestio / stock. Goal: at most 1.5 on both; posters asked for only for cards shown.
-#include <KestioApplication/RecordingWorkflow.h>
 #include <KestioLibraries/FileRecordingStore.h>
 #include <KestioPresentation/AppLanguage.h>
 #include <KestioPresentation/StudioModel.h>
 #include <KestioTestSupport/EventLoop.h>
-#include <KestioTestSupport/FakeLibraries.h>
-#include <KestioTestSupport/FakeRecording.h>
 #include <KestioTestSupport/GeneratedLibrary.h>
+#include <KestioTestSupport/QuietStudio.h>
 #include <KestioViews/RecordingCard.h>
 #include <KestioViews/RecordingGrid.h>
-#include <KestioViews/RecordingLibraryView.h>
 #include <KestioViews/StudioScrollView.h>
 #include <KestioViews/StudioTheme.h>
 
@@ -61,17 +58,6 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
-
-class NoShell : public StudioShell
-{
-public:
-    void hideStudio() override {}
-    void unhideStudio() override {}
-    void activateStudio() override {}
-    int runAlert(const StudioAlert &) override { return 0; }
-    std::vector<fs::path> runOpenPanel(const StudioOpenPanel &) override { return {}; }
-    std::uint32_t mainDisplayID() override { return 0; }
-};
 
 // The real store for everything but posters, which are the store's one decoded poster
 // handed out at once and counted, so both views paint the same pictures.
@@ -144,6 +130,8 @@ double scrollByWheel(QAbstractScrollArea *area, int *stepsTaken = nullptr)
                           false);
         QApplication::sendEvent(viewport, &wheel);
         viewport->repaint();
+        // What the loop does between two wheel events: the cards' poster requests start.
+        QApplication::processEvents();
         steps.push_back(millisecondsSince(start));
         if (bar->value() == before) {
             steps.pop_back();
@@ -206,17 +194,8 @@ int main(int argc, char **argv)
         fail("the store gave no poster or not every recording");
     }
     auto library = std::make_shared<PosterCountingLibrary>(store, *poster);
-    StudioModel model(
-        RecordingWorkflow::create(std::make_shared<test::FakeRecordingSources>(), store),
-        library,
-        std::make_shared<test::FakeMusicLibrary>(),
-        [](fs::path, fs::path folder) -> QCoro::Task<fs::path> { co_return folder / "copy.m4a"; },
-        [](RecordingSelection) -> QCoro::Task<QImage> { co_return QImage(); },
-        [](DemoTake, EditTimeline) -> QCoro::Task<MoviePreview> { co_return MoviePreview{}; },
-        [](bool) { return true; },
-        [](bool) { return true; },
-        std::make_shared<NoShell>(),
-        [](fs::path) -> QCoro::Task<bool> { co_return false; });
+    const std::unique_ptr<StudioModel> studio = test::makeQuietStudio(library, store);
+    StudioModel &model = *studio;
     test::wait(model.refreshRecordings());
 
     // The stock view's model: the same titles and the same poster as icons.
@@ -227,6 +206,9 @@ int main(int argc, char **argv)
         items.appendRow(item);
     }
     const int cardHeight = RecordingCard::heightFor(LibraryGridLayout::kMinimumColumnWidth);
+    RecordingCard::PosterLoader loader = [library](RecordingSummary summary, std::stop_token stop) {
+        return library->thumbnail(std::move(summary), std::move(stop));
+    };
 
     std::vector<double> kestioFirst, stockFirst, kestioStep, stockStep;
     std::size_t shownMost = 0;
@@ -234,24 +216,29 @@ int main(int argc, char **argv)
         {
             library->requested.clear();
             const auto start = Clock::now();
-            RecordingLibraryView view(model, {}, {});
-            view.resize(kWindow);
-            view.show();
+            StudioScrollView scroll(Qt::Vertical);
+            scroll.setFrameShape(QFrame::NoFrame);
+            scroll.setWidgetResizable(true);
+            auto *grid = new RecordingGrid(model, loader, {});
+            scroll.setWidget(grid);
+            grid->setScrollArea(&scroll);
+            scroll.resize(kWindow);
+            scroll.show();
             QApplication::processEvents();
-            view.repaint();
+            scroll.viewport()->repaint();
             kestioFirst.push_back(millisecondsSince(start));
             test::settle();
-            shownMost = std::max(shownMost, view.grid()->cards().size());
+            shownMost = std::max(shownMost, grid->cards().size());
             const std::size_t firstRequests = library->requested.size();
-            if (firstRequests > view.grid()->cards().size()) {
+            if (firstRequests > grid->cards().size()) {
                 fail("posters were asked for cards that were never shown");
             }
             int steps = 0;
-            kestioStep.push_back(scrollByWheel(view.scrollView(), &steps));
+            kestioStep.push_back(scrollByWheel(&scroll, &steps));
             if (run == 0) {
                 std::printf("kestio: %zu cards in view, %zu posters asked for at first, "
                             "%zu after %d wheel steps to the end of %d recordings\n",
-                            view.grid()->cards().size(),
+                            grid->cards().size(),
                             firstRequests,
                             library->requested.size(),
                             steps,

@@ -46,6 +46,11 @@ sleep 1
 
 seconds() { python3 -c 'import time; print(time.monotonic())'; }
 median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+# report WHAT TIMES REFERENCE-NAME REFERENCE-TIMES GOAL: the medians and their ratio.
+report() {
+    awk -v what="$1" -v s="$(median <"$2")" -v ref="$3" -v r="$(median <"$4")" -v goal="$5" 'BEGIN {
+        printf "%s: %.1f ms; %s: %.1f ms; ratio %.2f (goal <= %s)\n", what, s * 1000, ref, r * 1000, s / r, goal }'
+}
 : >"$work/studio" && : >"$work/ffmpeg"
 for _ in $(seq 10); do
     start=$(seconds)
@@ -60,11 +65,7 @@ for _ in $(seq 10); do
     end=$(seconds)
     awk -v a="$start" -v b="$end" 'BEGIN { print b - a }' >>"$work/ffmpeg"
 done
-studio=$(median <"$work/studio")
-reference=$(median <"$work/ffmpeg")
-awk -v s="$studio" -v r="$reference" 'BEGIN {
-    printf "cold start to handshake: %.1f ms; ffmpeg x11grab one frame: %.1f ms; ratio %.2f (goal <= 3)\n",
-        s * 1000, r * 1000, s / r }'
+report "cold start to handshake" "$work/studio" "ffmpeg x11grab one frame" "$work/ffmpeg" 3
 
 # A library of 1,000 recordings: each a folder with its recording document, as the store
 # lists them.
@@ -99,8 +100,5 @@ for _ in $(seq 10); do
     time_window '^Kestio$' "$work/window" "$bundle/Contents/Linux/Kestio"
     time_window '^kestio-minimal-window$' "$work/minimal" "$minimal"
 done
-window=$(median <"$work/window")
-reference=$(median <"$work/minimal")
-awk -v s="$window" -v r="$reference" 'BEGIN {
-    printf "cold start to main window (1,000 recordings): %.1f ms; minimal Qt window: %.1f ms; ratio %.2f (goal <= 2)\n",
-        s * 1000, r * 1000, s / r }'
+report "cold start to main window (1,000 recordings)" "$work/window" \
+    "minimal Qt window" "$work/minimal" 2

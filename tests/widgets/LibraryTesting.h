@@ -1,11 +1,10 @@
 #pragma once
 
-#include <KestioApplication/RecordingWorkflow.h>
 #include <KestioPresentation/AppLanguage.h>
 #include <KestioPresentation/StudioModel.h>
 #include <KestioTestSupport/EventLoop.h>
 #include <KestioTestSupport/FakeLibraries.h>
-#include <KestioTestSupport/FakeRecording.h>
+#include <KestioTestSupport/QuietStudio.h>
 #include <KestioTestSupport/WidgetTesting.h>
 #include <KestioViews/RecordingCard.h>
 #include <KestioViews/StudioStyle.h>
@@ -21,26 +20,6 @@
 #include <vector>
 
 namespace kestio::test {
-
-// A shell that answers every question with its first button and every open panel with
-// the files the test chose.
-class QuietStudioShell : public StudioShell
-{
-public:
-    void hideStudio() override {}
-    void unhideStudio() override {}
-    void activateStudio() override {}
-    int runAlert(const StudioAlert &) override { return 0; }
-    std::vector<std::filesystem::path> runOpenPanel(const StudioOpenPanel &) override
-    {
-        ++panels;
-        return chosen;
-    }
-    std::uint32_t mainDisplayID() override { return 1; }
-
-    int panels = 0;
-    std::vector<std::filesystem::path> chosen;
-};
 
 // The fake library with posters: each recording's poster waits behind its own gate and
 // is answered whatever stop was asked for, so a test sees what the card does with a late
@@ -96,21 +75,8 @@ protected:
         useLanguage("zh-Hans");
         StudioTheme::light().apply();
         library = std::make_shared<PosterLibrary>();
-        workflow = RecordingWorkflow::create(std::make_shared<FakeRecordingSources>(),
-                                             std::make_shared<FakeRecordingWorkspace>());
         shell = std::make_shared<QuietStudioShell>();
-        model = std::make_unique<StudioModel>(
-            workflow,
-            library,
-            std::make_shared<FakeMusicLibrary>(),
-            [](std::filesystem::path, std::filesystem::path folder)
-                -> QCoro::Task<std::filesystem::path> { co_return folder / "copy.m4a"; },
-            [](RecordingSelection) -> QCoro::Task<QImage> { co_return QImage(); },
-            [](DemoTake, EditTimeline) -> QCoro::Task<MoviePreview> { co_return MoviePreview{}; },
-            [](bool) { return true; },
-            [](bool) { return true; },
-            shell,
-            [](std::filesystem::path) -> QCoro::Task<bool> { co_return false; });
+        model = makeQuietStudio(library, std::make_shared<FakeRecordingWorkspace>(), shell);
     }
 
     void TearDown() override
@@ -144,7 +110,6 @@ protected:
     void loadList() { wait(model->refreshRecordings()); }
 
     std::shared_ptr<PosterLibrary> library;
-    std::shared_ptr<RecordingWorkflow> workflow;
     std::shared_ptr<QuietStudioShell> shell;
     std::unique_ptr<StudioModel> model;
 };

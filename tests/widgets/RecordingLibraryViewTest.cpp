@@ -56,18 +56,7 @@ protected:
         LibraryFixture::SetUp();
         counting = std::make_shared<CountingLibrary>();
         library = counting;
-        model = std::make_unique<StudioModel>(
-            workflow,
-            counting,
-            std::make_shared<FakeMusicLibrary>(),
-            [](std::filesystem::path, std::filesystem::path folder)
-                -> QCoro::Task<std::filesystem::path> { co_return folder / "copy.m4a"; },
-            [](RecordingSelection) -> QCoro::Task<QImage> { co_return QImage(); },
-            [](DemoTake, EditTimeline) -> QCoro::Task<MoviePreview> { co_return MoviePreview{}; },
-            [](bool) { return true; },
-            [](bool) { return true; },
-            shell,
-            [](std::filesystem::path) -> QCoro::Task<bool> { co_return false; });
+        model = makeQuietStudio(counting, std::make_shared<FakeRecordingWorkspace>(), shell);
     }
 
     RecordingLibraryView *makeView(int width = 1040, int height = 660)

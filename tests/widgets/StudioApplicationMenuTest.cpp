@@ -87,6 +87,20 @@ TEST_F(StudioApplicationMenuTest, TheItemsTheirKeysAndNoNewItem)
                     || (c.keys.isEmpty() && item->shortcut().isEmpty()));
         EXPECT_EQ(item->shortcutContext(), Qt::WindowShortcut);
     }
+    // The keys an editor shortcut may not take are exactly the menu's.
+    QStringList taken;
+    for (QAction *item : all) {
+        for (const QKeySequence &keys : item->shortcuts()) {
+            taken.push_back(keys.toString());
+        }
+    }
+    QStringList reserved;
+    for (const QKeySequence &keys : StudioApplicationMenu::shortcuts()) {
+        reserved.push_back(keys.toString());
+    }
+    taken.sort();
+    reserved.sort();
+    EXPECT_EQ(taken.join(u' ').toStdString(), reserved.join(u' ').toStdString());
     for (QAction *item : all) {
         EXPECT_FALSE(item->objectName().contains(QStringLiteral("new"), Qt::CaseInsensitive));
         EXPECT_FALSE(item->text().contains(QStringLiteral("新建")));

@@ -1,13 +1,11 @@
 // The library screen over the studio controller and the real store in a temporary
 // library: documents written by the store, posters decoded by it, renames and the Trash.
-#include <KestioApplication/RecordingWorkflow.h>
 #include <KestioLibraries/FileRecordingStore.h>
 #include <KestioPresentation/AppLanguage.h>
 #include <KestioPresentation/StudioModel.h>
 #include <KestioTestSupport/EventLoop.h>
-#include <KestioTestSupport/FakeLibraries.h>
-#include <KestioTestSupport/FakeRecording.h>
 #include <KestioTestSupport/GeneratedLibrary.h>
+#include <KestioTestSupport/QuietStudio.h>
 #include <KestioTestSupport/TestMovie.h>
 #include <KestioTestSupport/WidgetTesting.h>
 #include <KestioViews/RecordingCard.h>
@@ -26,17 +24,6 @@
 namespace kestio::test {
 namespace {
 
-class NoShell : public StudioShell
-{
-public:
-    void hideStudio() override {}
-    void unhideStudio() override {}
-    void activateStudio() override {}
-    int runAlert(const StudioAlert &) override { return 0; }
-    std::vector<std::filesystem::path> runOpenPanel(const StudioOpenPanel &) override { return {}; }
-    std::uint32_t mainDisplayID() override { return 1; }
-};
-
 class LibraryScreenStoreTest : public WidgetTest
 {
 protected:
@@ -48,18 +35,7 @@ protected:
         StudioTheme::light().apply();
         data = std::filesystem::path(folder().filePath(QStringLiteral("data")).toStdString());
         store = std::make_shared<FileRecordingStore>(data / "Kestio");
-        model = std::make_unique<StudioModel>(
-            RecordingWorkflow::create(std::make_shared<FakeRecordingSources>(), store),
-            store,
-            std::make_shared<FakeMusicLibrary>(),
-            [](std::filesystem::path, std::filesystem::path folder)
-                -> QCoro::Task<std::filesystem::path> { co_return folder / "copy.m4a"; },
-            [](RecordingSelection) -> QCoro::Task<QImage> { co_return QImage(); },
-            [](DemoTake, EditTimeline) -> QCoro::Task<MoviePreview> { co_return MoviePreview{}; },
-            [](bool) { return true; },
-            [](bool) { return true; },
-            std::make_shared<NoShell>(),
-            [](std::filesystem::path) -> QCoro::Task<bool> { co_return false; });
+        model = makeQuietStudio(store, store);
         movie = data / "movie.mp4";
         TestMovieOptions options;
         options.width = 320;

@@ -24,18 +24,10 @@ constexpr int kPlusSize = 20;
 } // namespace
 
 NewRecordingTile::NewRecordingTile(QWidget *parent)
-    : QAbstractButton(parent)
-    , m_thumbnail(new LibraryThumbnail(this))
+    : LibraryThumbnailButton(parent)
 {
     setObjectName(QStringLiteral("library.newRecording"));
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
     retranslate();
-}
-
-QRectF NewRecordingTile::frame() const
-{
-    return LibraryThumbnail::frame(width());
 }
 
 bool NewRecordingTile::hitButton(const QPoint &position) const
@@ -47,7 +39,7 @@ void NewRecordingTile::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QString label = text();
-    m_thumbnail->paint(painter, frame(), [this, &label](QPainter &p, const QRectF &area) {
+    frameThumbnail()->paint(painter, frame(), [this, &label](QPainter &p, const QRectF &area) {
         p.fillRect(area, StudioStyle::newRecordingBackground(area, layoutDirection()));
         const QFont font = StudioStyle::sectionTitle();
         const QFontMetricsF metrics(font);
@@ -95,59 +87,10 @@ void NewRecordingTile::paintEvent(QPaintEvent *)
 
 void NewRecordingTile::changeEvent(QEvent *event)
 {
-    QAbstractButton::changeEvent(event);
+    LibraryThumbnailButton::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         retranslate();
     }
-}
-
-void NewRecordingTile::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        click();
-        return;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-        event->ignore();
-        return;
-    default:
-        QAbstractButton::keyPressEvent(event);
-    }
-}
-
-void NewRecordingTile::mouseMoveEvent(QMouseEvent *event)
-{
-    m_pointerOverFrame = hitButton(event->position().toPoint());
-    updateHighlight();
-    QAbstractButton::mouseMoveEvent(event);
-}
-
-void NewRecordingTile::leaveEvent(QEvent *event)
-{
-    m_pointerOverFrame = false;
-    updateHighlight();
-    QAbstractButton::leaveEvent(event);
-}
-
-void NewRecordingTile::focusInEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusInEvent(event);
-    updateHighlight();
-}
-
-void NewRecordingTile::focusOutEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusOutEvent(event);
-    updateHighlight();
-}
-
-void NewRecordingTile::updateHighlight()
-{
-    m_thumbnail->setHighlighted(m_pointerOverFrame || hasFocus());
 }
 
 void NewRecordingTile::retranslate()

@@ -52,15 +52,12 @@ using PosterPixels = std::shared_ptr<const std::vector<std::uint32_t>>;
 } // namespace
 
 RecordingCard::RecordingCard(PosterLoader loader, QWidget *parent)
-    : QAbstractButton(parent)
+    : LibraryThumbnailButton(parent)
     , m_loader(std::move(loader))
-    , m_thumbnail(new LibraryThumbnail(this))
     , m_turn(LibraryBusyIndicator::makeTurn(this))
 {
     setObjectName(QStringLiteral("library.recording"));
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
-    setAttribute(Qt::WA_Hover);
+    layoutTexts();
 }
 
 RecordingCard::~RecordingCard()
@@ -212,22 +209,37 @@ void RecordingCard::refreshTexts()
     setAccessibleName(m_title);
     setAccessibleDescription(m_duration.isEmpty() ? QString()
                                                   : m_duration + QStringLiteral(" · ") + m_date);
+    layoutTexts();
     update();
 }
 
-QRectF RecordingCard::frame() const
+void RecordingCard::layoutTexts()
 {
-    return LibraryThumbnail::frame(width());
+    m_titleFont = StudioStyle::groupTitle();
+    m_captionFont = StudioStyle::font(StudioStyle::TextStyle::Caption);
+    const QFontMetrics title(m_titleFont);
+    const QFontMetrics caption(m_captionFont);
+    const qreal top = std::ceil(frame().height()) + kTextSpacing;
+    const qreal lineWidth = std::max<qreal>(0, width() - kTextInset * 2 - kTrailingInset);
+    m_titleRect = QRectF(kTextInset, top, lineWidth, title.height());
+    m_dateRect =
+        QRectF(kTextInset, m_titleRect.bottom() + kLineSpacing, lineWidth, caption.height());
+    const auto elide = [](const QFontMetrics &metrics, const QString &text, qreal space) {
+        return metrics.elidedText(text,
+                                  Qt::ElideRight,
+                                  static_cast<int>(space),
+                                  Qt::TextSingleLine);
+    };
+    m_shownTitle = elide(title, m_title, lineWidth);
+    m_shownDate = elide(caption, m_date, lineWidth);
+    const QFontMetricsF badge(m_captionFont);
+    m_badgeSize = QSizeF(badge.horizontalAdvance(m_duration) + kBadgeInsetX * 2,
+                         badge.height() + kBadgeInsetY * 2);
 }
 
 QRectF RecordingCard::titleRect() const
 {
-    const QFontMetrics metrics(StudioStyle::groupTitle());
-    const qreal top = std::ceil(frame().height()) + kTextSpacing;
-    return {kTextInset,
-            top,
-            std::max<qreal>(0, width() - kTextInset * 2 - kTrailingInset),
-            static_cast<qreal>(metrics.height())};
+    return m_titleRect;
 }
 
 const QPixmap &RecordingCard::scaledPoster()
@@ -253,39 +265,43 @@ const QPixmap &RecordingCard::scaledPoster()
     return m_scaled;
 }
 
+const QPixmap &RecordingCard::filmSymbol()
+{
+    const qreal ratio = devicePixelRatioF();
+    const QColor colour = StudioStyle::secondaryLabel();
+    if (m_film.isNull() || m_film.devicePixelRatio() != ratio || m_filmColour != colour.rgba()) {
+        m_film = StudioIcon::pixmap(QStringLiteral("film"),
+                                    QSize(kFilmSymbolSize, kFilmSymbolSize),
+                                    ratio,
+                                    colour);
+        m_filmColour = colour.rgba();
+    }
+    return m_film;
+}
+
 void RecordingCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QRectF thumbnailFrame = frame();
-    m_thumbnail->paint(painter, thumbnailFrame, [this](QPainter &p, const QRectF &area) {
+    frameThumbnail()->paint(painter, thumbnailFrame, [this](QPainter &p, const QRectF &area) {
         if (!m_poster.isNull()) {
             p.drawPixmap(area.topLeft(), scaledPoster());
         } else {
-            const qreal ratio = devicePixelRatioF();
-            const QSize side(kFilmSymbolSize, kFilmSymbolSize);
-            const QPixmap film = StudioIcon::pixmap(QStringLiteral("film"),
-                                                    side,
-                                                    ratio,
-                                                    StudioStyle::secondaryLabel());
-            p.drawPixmap(
-                QRectF(QPointF(), QSizeF(side))
-                    .translated(area.center() - QPointF(side.width() / 2.0, side.height() / 2.0)),
-                film,
-                QRectF(film.rect()));
+            const QPixmap &film = filmSymbol();
+            const QSizeF side(kFilmSymbolSize, kFilmSymbolSize);
+            p.drawPixmap(QRectF(area.center() - QPointF(side.width() / 2, side.height() / 2), side),
+                         film,
+                         QRectF(film.rect()));
         }
         if (!m_duration.isEmpty()) {
-            const QFont font = StudioStyle::font(StudioStyle::TextStyle::Caption);
-            const QFontMetricsF metrics(font);
-            const QSizeF badge(metrics.horizontalAdvance(m_duration) + kBadgeInsetX * 2,
-                               metrics.height() + kBadgeInsetY * 2);
-            const QRectF badgeRect(area.right() - kBadgeMargin - badge.width(),
-                                   area.bottom() - kBadgeMargin - badge.height(),
-                                   badge.width(),
-                                   badge.height());
+            const QRectF badgeRect(area.right() - kBadgeMargin - m_badgeSize.width(),
+                                   area.bottom() - kBadgeMargin - m_badgeSize.height(),
+                                   m_badgeSize.width(),
+                                   m_badgeSize.height());
             p.setPen(Qt::NoPen);
             p.setBrush(QColor::fromRgbF(0, 0, 0, 0.72f));
-            p.drawRoundedRect(badgeRect, badge.height() / 2, badge.height() / 2);
-            p.setFont(font);
+            p.drawRoundedRect(badgeRect, badgeRect.height() / 2, badgeRect.height() / 2);
+            p.setFont(m_captionFont);
             p.setPen(Qt::white);
             p.drawText(badgeRect, Qt::AlignCenter, m_duration);
         }
@@ -297,31 +313,16 @@ void RecordingCard::paintEvent(QPaintEvent *)
         }
     });
 
-    const QRectF titleArea = titleRect();
-    const QFont titleFont = StudioStyle::groupTitle();
-    painter.setFont(titleFont);
+    painter.setFont(m_titleFont);
     painter.setPen(StudioStyle::primaryLabel());
-    const QFontMetrics titleMetrics(titleFont);
-    painter.drawText(titleArea,
+    painter.drawText(m_titleRect,
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     titleMetrics.elidedText(m_title,
-                                             Qt::ElideRight,
-                                             static_cast<int>(titleArea.width()),
-                                             Qt::TextSingleLine));
-    const QFont captionFont = StudioStyle::font(StudioStyle::TextStyle::Caption);
-    const QFontMetrics captionMetrics(captionFont);
-    const QRectF dateArea(titleArea.left(),
-                          titleArea.bottom() + kLineSpacing,
-                          titleArea.width(),
-                          captionMetrics.height());
-    painter.setFont(captionFont);
+                     m_shownTitle);
+    painter.setFont(m_captionFont);
     painter.setPen(StudioStyle::secondaryLabel());
-    painter.drawText(dateArea,
+    painter.drawText(m_dateRect,
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     captionMetrics.elidedText(m_date,
-                                               Qt::ElideRight,
-                                               static_cast<int>(dateArea.width()),
-                                               Qt::TextSingleLine));
+                     m_shownDate);
 }
 
 bool RecordingCard::event(QEvent *event)
@@ -338,72 +339,39 @@ bool RecordingCard::event(QEvent *event)
         }
         return true;
     }
-    return QAbstractButton::event(event);
+    return LibraryThumbnailButton::event(event);
 }
 
 void RecordingCard::changeEvent(QEvent *event)
 {
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
+    LibraryThumbnailButton::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::LanguageChange:
         refreshTexts();
-    } else if (event->type() == QEvent::PaletteChange) {
+        break;
+    case QEvent::FontChange:
+    case QEvent::ApplicationFontChange:
+        layoutTexts();
         update();
+        break;
+    case QEvent::PaletteChange:
+        update();
+        break;
+    default:
+        break;
     }
 }
 
 void RecordingCard::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        click();
-        return;
-    case Qt::Key_Menu:
+    const bool menuKey =
+        event->key() == Qt::Key_Menu
+        || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey) {
         Q_EMIT menuRequested(mapToGlobal(QPoint(width() - kTrailingInset, height())));
         return;
-    case Qt::Key_F10:
-        if (event->modifiers() == Qt::ShiftModifier) {
-            Q_EMIT menuRequested(mapToGlobal(QPoint(width() - kTrailingInset, height())));
-            return;
-        }
-        break;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-        // The grid moves between its cells.
-        event->ignore();
-        return;
-    default:
-        break;
     }
-    QAbstractButton::keyPressEvent(event);
-}
-
-void RecordingCard::mouseMoveEvent(QMouseEvent *event)
-{
-    m_pointerOverFrame = LibraryThumbnail::shape(frame()).contains(event->position());
-    updateHighlight();
-    QAbstractButton::mouseMoveEvent(event);
-}
-
-void RecordingCard::leaveEvent(QEvent *event)
-{
-    m_pointerOverFrame = false;
-    updateHighlight();
-    QAbstractButton::leaveEvent(event);
-}
-
-void RecordingCard::focusInEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusInEvent(event);
-    updateHighlight();
-}
-
-void RecordingCard::focusOutEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusOutEvent(event);
-    updateHighlight();
+    LibraryThumbnailButton::keyPressEvent(event);
 }
 
 void RecordingCard::contextMenuEvent(QContextMenuEvent *event)
@@ -413,13 +381,9 @@ void RecordingCard::contextMenuEvent(QContextMenuEvent *event)
 
 void RecordingCard::resizeEvent(QResizeEvent *event)
 {
-    QAbstractButton::resizeEvent(event);
+    LibraryThumbnailButton::resizeEvent(event);
     m_scaled = QPixmap();
-}
-
-void RecordingCard::updateHighlight()
-{
-    m_thumbnail->setHighlighted(m_pointerOverFrame || hasFocus());
+    layoutTexts();
 }
 
 QSize RecordingCard::sizeHint() const

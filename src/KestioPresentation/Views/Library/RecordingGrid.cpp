@@ -139,6 +139,8 @@ RecordingGrid::RecordingGrid(const StudioModel &model,
     });
     m_loading->hide();
     m_unavailable->hide();
+    relayout();
+    restyle();
     refreshList();
 }
 
@@ -186,17 +188,9 @@ void RecordingGrid::refreshList()
         m_unavailable->setDetail(failure->text);
     }
     // Cards whose recording left the list are free again; the others take its new values.
-    for (auto it = m_bound.begin(); it != m_bound.end();) {
-        if (!m_index.contains(it->first)) {
-            it->second.card->clear();
-            it->second.card->hide();
-            it->second.actions->hide();
-            m_spare.push_back(it->second);
-            it = m_bound.erase(it);
-        } else {
-            bind(it->second, (*summaries())[static_cast<std::size_t>(m_index[it->first] - 1)]);
-            ++it;
-        }
+    releaseCellsExcept([this](const RecordingID &id) { return m_index.contains(id); });
+    for (auto &[id, cell] : m_bound) {
+        bind(cell, (*summaries())[static_cast<std::size_t>(m_index.at(id) - 1)]);
     }
     updateGeometry();
     placeCells();
@@ -210,9 +204,28 @@ void RecordingGrid::refreshOpening()
     }
 }
 
-LibraryGridLayout RecordingGrid::layoutMetrics() const
+void RecordingGrid::relayout()
 {
-    return LibraryGridLayout::forWidth(width() - kInset * 2);
+    m_layout = LibraryGridLayout::forWidth(width() - kInset * 2);
+}
+
+void RecordingGrid::restyle()
+{
+    QPalette canvas = palette();
+    canvas.setColor(QPalette::Window, StudioStyle::canvas());
+    setPalette(canvas);
+    setAutoFillBackground(true);
+    const int side = kActionsSize - 12;
+    m_actionsIcon = QIcon(StudioIcon::pixmap(QStringLiteral("ellipsis.circle"),
+                                             QSize(side, side),
+                                             devicePixelRatioF(),
+                                             StudioStyle::accent()));
+    for (auto &[id, cell] : m_bound) {
+        cell.actions->setIcon(m_actionsIcon);
+    }
+    for (Cell &cell : m_spare) {
+        cell.actions->setIcon(m_actionsIcon);
+    }
 }
 
 int RecordingGrid::heightForWidth(int width) const
@@ -276,6 +289,22 @@ std::optional<int> RecordingGrid::focusedCell() const
     return std::nullopt;
 }
 
+void RecordingGrid::releaseCellsExcept(const std::function<bool(const RecordingID &)> &kept)
+{
+    for (auto it = m_bound.begin(); it != m_bound.end();) {
+        if (kept(it->first)) {
+            ++it;
+            continue;
+        }
+        // Unbound, the card stops its poster request and waits hidden to be reused.
+        it->second.card->clear();
+        it->second.card->hide();
+        it->second.actions->hide();
+        m_spare.push_back(it->second);
+        it = m_bound.erase(it);
+    }
+}
+
 RecordingGrid::Cell RecordingGrid::takeCell()
 {
     if (!m_spare.empty()) {
@@ -326,7 +355,7 @@ void RecordingGrid::bind(Cell &cell, const RecordingSummary &summary)
 
 void RecordingGrid::placeCells()
 {
-    const LibraryGridLayout layout = layoutMetrics();
+    const LibraryGridLayout &layout = m_layout;
     const int cells = cellCount();
     int top = 0;
     int bottom = height();
@@ -349,17 +378,7 @@ void RecordingGrid::placeCells()
             wanted.insert(id);
         }
     }
-    for (auto it = m_bound.begin(); it != m_bound.end();) {
-        if (!wanted.contains(it->first)) {
-            it->second.card->clear();
-            it->second.card->hide();
-            it->second.actions->hide();
-            m_spare.push_back(it->second);
-            it = m_bound.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    releaseCellsExcept([&wanted](const RecordingID &id) { return wanted.contains(id); });
     for (const RecordingID &id : wanted) {
         if (!m_bound.contains(id)) {
             Cell cell = takeCell();
@@ -384,7 +403,6 @@ void RecordingGrid::placeCells()
         previous = card;
     }
     placeListState(layout);
-    m_laidOutWidth = width();
 }
 
 void RecordingGrid::placeListState(const LibraryGridLayout &layout)
@@ -406,7 +424,8 @@ void RecordingGrid::placeListState(const LibraryGridLayout &layout)
 void RecordingGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (width() != m_laidOutWidth) {
+    if (width() != m_layout.width + kInset * 2) {
+        relayout();
         updateGeometry();
     }
     placeCells();
@@ -437,8 +456,7 @@ void RecordingGrid::focusCell(int index)
     if (index < 0 || index >= cells) {
         return;
     }
-    const LibraryGridLayout layout = layoutMetrics();
-    const QRect area = layout.cell(index, cells).translated(kInset, kInset);
+    const QRect area = m_layout.cell(index, cells).translated(kInset, kInset);
     if (auto *scroll = qobject_cast<QScrollArea *>(m_scroll)) {
         scroll->ensureVisible(area.center().x(),
                               area.center().y(),
@@ -463,7 +481,7 @@ void RecordingGrid::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
-    const int columns = layoutMetrics().columns;
+    const int columns = m_layout.columns;
     int step = 0;
     switch (event->key()) {
     case Qt::Key_Left:
@@ -504,8 +522,20 @@ bool RecordingGrid::focusNextPrevChild(bool next)
 void RecordingGrid::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
+    switch (event->type()) {
+    case QEvent::LanguageChange:
         retranslate();
+        break;
+    case QEvent::ApplicationPaletteChange:
+        restyle();
+        break;
+    case QEvent::ApplicationFontChange:
+        relayout();
+        updateGeometry();
+        placeCells();
+        break;
+    default:
+        break;
     }
 }
 

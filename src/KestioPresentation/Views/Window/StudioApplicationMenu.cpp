@@ -38,7 +38,20 @@ const EditItem kEditItems[] = {
     {"menu.selectAll", QT_TRANSLATE_NOOP("Kestio", "全选"), "selectAll", QKeySequence::SelectAll},
 };
 
+const QKeySequence kSettingsKeys(Qt::CTRL | Qt::Key_Comma);
+const QKeySequence kQuitKeys(Qt::CTRL | Qt::Key_Q);
+const QKeySequence kCloseKeys(Qt::CTRL | Qt::Key_W);
+
 } // namespace
+
+QList<QKeySequence> StudioApplicationMenu::shortcuts()
+{
+    QList<QKeySequence> keys{kSettingsKeys, kQuitKeys, kCloseKeys};
+    for (const EditItem &item : kEditItems) {
+        keys += QKeySequence::keyBindings(item.keys);
+    }
+    return keys;
+}
 
 StudioApplicationMenu::StudioApplicationMenu(QMenuBar *bar,
                                              QWidget *window,
@@ -62,7 +75,7 @@ StudioApplicationMenu::StudioApplicationMenu(QMenuBar *bar,
     connect(m_about, &QAction::triggered, this, &StudioApplicationMenu::showAbout);
     m_kestio->addSeparator();
     m_settings = addAction(m_kestio, "menu.settings", QT_TRANSLATE_NOOP("Kestio", "设置…"));
-    m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m_settings->setShortcut(kSettingsKeys);
     connect(m_settings, &QAction::triggered, this, [this] {
         if (m_services.openSettings) {
             m_services.openSettings();
@@ -70,7 +83,7 @@ StudioApplicationMenu::StudioApplicationMenu(QMenuBar *bar,
     });
     m_kestio->addSeparator();
     m_quit = addAction(m_kestio, "menu.quit", QT_TRANSLATE_NOOP("Kestio", "退出 Kestio"));
-    m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_quit->setShortcut(kQuitKeys);
     connect(m_quit, &QAction::triggered, this, [this] {
         if (m_services.requestQuit) {
             m_services.requestQuit(QuitOrigin::Menu);
@@ -96,7 +109,7 @@ StudioApplicationMenu::StudioApplicationMenu(QMenuBar *bar,
         }
     });
     m_close = addAction(m_windowMenu, "menu.close", QT_TRANSLATE_NOOP("Kestio", "关闭"));
-    m_close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    m_close->setShortcut(kCloseKeys);
     connect(m_close, &QAction::triggered, this, [this] {
         if (m_window) {
             m_window->close();

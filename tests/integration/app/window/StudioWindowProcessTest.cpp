@@ -181,6 +181,8 @@ TEST_F(StudioWindowProcessTest, AProjectOpenedForAnAgentShowsTheWindowThatHoldsI
     StudioWindow *window = studioWindows().front();
     EXPECT_EQ(window->view()->model().stage(), StudioModel::Stage::Editing);
     EXPECT_EQ(window->view()->screen()->objectName(), QStringLiteral("studio.editor"));
+    // The preview the editor renders ends before the studio does.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->view()->model().rendering(); }, 30000));
 }
 
 } // namespace

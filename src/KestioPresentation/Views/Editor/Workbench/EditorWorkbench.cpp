@@ -154,9 +154,10 @@ EditorWorkbench::EditorWorkbench(StudioModel &model, EditorShortcuts &shortcuts,
             performKey(press);
         }});
 
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        focusMoved(now);
-    });
+    m_focusConnection =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            focusMoved(now);
+        });
     connect(&m_model, &StudioModel::editorSelectionChanged, this, [this] {
         selectionWasAssigned();
     });
@@ -179,7 +180,11 @@ EditorWorkbench::EditorWorkbench(StudioModel &model, EditorShortcuts &shortcuts,
     refresh();
 }
 
-EditorWorkbench::~EditorWorkbench() = default;
+EditorWorkbench::~EditorWorkbench()
+{
+    // Destroying the children moves the focus; by then this is no workbench any more.
+    disconnect(m_focusConnection);
+}
 
 QWidget *EditorWorkbench::makeToolbar()
 {

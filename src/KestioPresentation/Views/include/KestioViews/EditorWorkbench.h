@@ -131,6 +131,7 @@ private:
     InspectorScope m_scope = InspectorScope::Global;
     std::optional<Uuid> m_targetZoomID;
 
+    QMetaObject::Connection m_focusConnection;
     WindowKeyCommands *m_keys = nullptr;
     QAbstractButton *m_back = nullptr;
     StudioWorkspaceTitle *m_title = nullptr;

@@ -2,8 +2,9 @@
 
 #include <KestioApplication/RecordingDraft.h>
 #include <KestioApplication/ThumbnailImage.h>
+#include <KestioViews/LibraryThumbnailButton.h>
 
-#include <QAbstractButton>
+#include <QFont>
 #include <QImage>
 #include <QPixmap>
 
@@ -17,8 +18,6 @@ class QVariantAnimation;
 
 namespace kestio {
 
-class LibraryThumbnail;
-
 // One saved recording in the library grid: its poster (or the film symbol) in a
 // LibraryThumbnail with the duration badge and, while it is being opened, a progress
 // indicator; under it the title and the date of its last change. The whole card is the
@@ -29,7 +28,7 @@ class LibraryThumbnail;
 // another one. Its poster is requested once per identity through the loader; when the
 // identity changes or the card goes away the request's stop is asked for and a late
 // result is dropped. The card keeps only the poster of its current identity. Main thread.
-class RecordingCard final : public QAbstractButton
+class RecordingCard final : public LibraryThumbnailButton
 {
     Q_OBJECT
 
@@ -77,7 +76,6 @@ public:
     const QImage &poster() const { return m_poster; }
     // Whether a poster request of the current identity is still running.
     bool posterPending() const { return m_posterPending; }
-    const LibraryThumbnail *thumbnail() const { return m_thumbnail; }
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -92,10 +90,6 @@ protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -104,24 +98,34 @@ private:
     void stopPoster();
     void showPoster(const ThumbnailImage &thumbnail);
     void refreshTexts();
-    void updateHighlight();
-    QRectF frame() const;
+    // Fonts, elided lines and the badge, made again only when the texts, the width or
+    // the fonts change, so scrolling paints without measuring.
+    void layoutTexts();
     QRectF titleRect() const;
     const QPixmap &scaledPoster();
+    const QPixmap &filmSymbol();
 
     PosterLoader m_loader;
     std::optional<RecordingSummary> m_summary;
     bool m_opening = false;
-    bool m_pointerOverFrame = false;
     QString m_title;
     QString m_date;
     QString m_duration;
+    QFont m_titleFont;
+    QFont m_captionFont;
+    QString m_shownTitle;
+    QString m_shownDate;
+    QRectF m_titleRect;
+    QRectF m_dateRect;
+    QSizeF m_badgeSize;
     QImage m_poster;
     // The poster cropped and scaled to the frame at the device pixel ratio, made on demand.
     QPixmap m_scaled;
+    // The film symbol as last drawn, and the colour it was drawn in.
+    QPixmap m_film;
+    QRgb m_filmColour = 0;
     std::stop_source m_posterStop;
     bool m_posterPending = false;
-    LibraryThumbnail *m_thumbnail;
     QVariantAnimation *m_turn;
 };
 

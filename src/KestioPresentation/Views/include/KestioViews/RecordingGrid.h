@@ -3,6 +3,7 @@
 #include <KestioApplication/RecordingDraft.h>
 #include <KestioViews/RecordingCard.h>
 
+#include <QIcon>
 #include <QRect>
 #include <QWidget>
 
@@ -93,7 +94,7 @@ public:
     void refreshList();
     void refreshOpening();
 
-    LibraryGridLayout layoutMetrics() const;
+    const LibraryGridLayout &layoutMetrics() const { return m_layout; }
     QAbstractButton *tile() const { return m_tile; }
     // The cards bound now, in grid order.
     std::vector<RecordingCard *> cards() const;
@@ -133,8 +134,14 @@ private:
     void placeCells();
     void placeListState(const LibraryGridLayout &layout);
     Cell takeCell();
+    // Frees every bound cell whose identity `kept` refuses.
+    void releaseCellsExcept(const std::function<bool(const RecordingID &)> &kept);
     void bind(Cell &cell, const RecordingSummary &summary);
     void retranslate();
+    // The canvas behind the cards (opaque, so a scroll moves pixels instead of repainting)
+    // and the actions symbol in the accent colour.
+    void restyle();
+    void relayout();
 
     const StudioModel &m_model;
     RecordingCard::PosterLoader m_loader;
@@ -149,7 +156,8 @@ private:
     std::vector<Cell> m_spare;
     // Index of each identity in the current list.
     std::map<RecordingID, int> m_index;
-    int m_laidOutWidth = -1;
+    LibraryGridLayout m_layout;
+    QIcon m_actionsIcon;
 };
 
 } // namespace kestio

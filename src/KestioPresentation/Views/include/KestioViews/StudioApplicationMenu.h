@@ -2,6 +2,8 @@
 
 #include <KestioViews/StudioViewServices.h>
 
+#include <QKeySequence>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -26,6 +28,10 @@ public:
 
     // Every action of the menu, the update group's included while it is there.
     QList<QAction *> actions() const;
+
+    // Every key of the menu, without a window: an editor shortcut may not take one (the
+    // shortcut settings check against these).
+    static QList<QKeySequence> shortcuts();
 
     // Whether `widget` is a text field the edit menu acts on.
     static bool isTextField(const QWidget *widget);
