@@ -148,7 +148,8 @@
         <translation>Dark</translation>
     </message>
     <message>
-                <source>关于 Kestio</source>
+        <source>关于 Kestio</source>
+        <translation>About Kestio</translation>
     </message>
     <message>
         <source>检查更新…</source>
