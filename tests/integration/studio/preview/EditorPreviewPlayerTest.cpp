@@ -1,6 +1,7 @@
 #include "StudioEditingTesting.h"
 
 #include <KestioAppCore/PreviewMovies.h>
+#include <KestioTestSupport/EventLoop.h>
 #include <KestioTestSupport/TempDir.h>
 #include <KestioTestSupport/TestMovie.h>
 #include <KestioTestSupport/WidgetTesting.h>
@@ -26,20 +27,6 @@ namespace kestio::test {
 namespace {
 
 constexpr double kFrame = 1.0 / 30;
-
-template<typename Done>
-bool runUntil(Done done, int milliseconds = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // The index a frame carries, read from the picture as the view shows it.
 int shownCode(PlayerView *view)
