@@ -76,9 +76,10 @@ protected:
         for (const bool dark : {false, true}) {
             (dark ? StudioTheme::dark() : StudioTheme::light()).apply();
             settle();
-            saveArtifact(grabbed(find("editor.previewArea")),
-                         QStringLiteral("preview-%1-%2")
-                             .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            QWidget *area = find("editor.previewArea");
+            saveArtifact(grabbed(area), QStringLiteral("preview-%1-%2").arg(name, theme));
+            saveArtifact(renderedAt(area, 2), QStringLiteral("preview-%1-%2-2x").arg(name, theme));
         }
         StudioTheme::light().apply();
         settle();
@@ -262,6 +263,14 @@ TEST_F(EditorPreviewTest, TheTransportFollowsThePlayerAndSeeksOnlyOnTheUsersMove
     settle();
     ASSERT_TRUE(model->isPlaying());
     EXPECT_EQ(play->toolTip(), QStringLiteral("暂停"));
+    for (const bool dark : {false, true}) {
+        (dark ? StudioTheme::dark() : StudioTheme::light()).apply();
+        settle();
+        saveArtifact(renderedAt(find("editor.transportSlot"), 2),
+                     dark ? QStringLiteral("transport-dark-2x")
+                          : QStringLiteral("transport-light-2x"));
+    }
+    StudioTheme::light().apply();
     // The playhead moves the slider, and no seek comes back from it.
     player->completeSeeks();
     const std::size_t seeks = player->seeks.size();
