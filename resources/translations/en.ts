@@ -719,5 +719,85 @@
         <source>打开工作台</source>
         <translation>Open Workbench</translation>
     </message>
+    <message>
+        <source>画面已全部删除，可撤销恢复</source>
+        <translation>Everything was deleted; undo to restore it</translation>
+    </message>
+    <message>
+        <source>预览暂不可用</source>
+        <translation>Preview Unavailable</translation>
+    </message>
+    <message>
+        <source>重新生成预览</source>
+        <translation>Regenerate Preview</translation>
+    </message>
+    <message>
+        <source>成片画面</source>
+        <translation>Movie</translation>
+    </message>
+    <message>
+        <source>到片首</source>
+        <translation>Go to Start</translation>
+    </message>
+    <message>
+        <source>播放</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>到片尾</source>
+        <translation>Go to End</translation>
+    </message>
+    <message>
+        <source>播放位置</source>
+        <translation>Playback Position</translation>
+    </message>
+    <message>
+        <source>GIF（无声循环）</source>
+        <translation>GIF (silent, looping)</translation>
+    </message>
+    <message>
+        <source>前 %lld 秒</source>
+        <translation>First %lld s</translation>
+    </message>
+    <message>
+        <source>格式</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>清晰度</source>
+        <translation>Quality</translation>
+    </message>
+    <message>
+        <source>预览时长</source>
+        <translation>Preview Length</translation>
+    </message>
+    <message>
+        <source>%@，目标分辨率 %@</source>
+        <translation>%@, target resolution %@</translation>
+    </message>
+    <message>
+        <source>原始</source>
+        <translation>Original</translation>
+    </message>
+    <message>
+        <source>产品演示</source>
+        <translation>Product Demo</translation>
+    </message>
+    <message>
+        <source>“%@”已存在，要替换它吗？</source>
+        <translation>“%@” already exists. Do you want to replace it?</translation>
+    </message>
+    <message>
+        <source>替换后，原有文件会被成片覆盖。</source>
+        <translation>Replacing it overwrites the existing file with the movie.</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>Replace</translation>
+    </message>
 </context>
 </TS>

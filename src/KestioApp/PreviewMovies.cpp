@@ -23,14 +23,8 @@ public:
     explicit RenderedPreviewPlayer(const RenderedMovie &movie)
         : m_player(movie)
     {
-        m_player.setOnEnded([this] {
-            const std::map<Observer, std::function<void()>> ends = m_ends;
-            for (const auto &[id, ended] : ends) {
-                if (m_ends.contains(id)) {
-                    ended();
-                }
-            }
-        });
+        m_player.setOnEnded([this] { notify(m_ends); });
+        m_player.setOnFrame([this] { notify(m_frames); });
     }
 
     void play() override { m_player.play(); }
@@ -61,16 +55,36 @@ public:
         return id;
     }
 
+    Observer addFrameObserver(std::function<void()> frame) override
+    {
+        const Observer id = ++m_lastObserver;
+        m_frames.emplace(id, std::move(frame));
+        return id;
+    }
+
     void removeObserver(Observer observer) override
     {
         m_ticks.erase(observer);
         m_ends.erase(observer);
+        m_frames.erase(observer);
     }
 
 private:
+    // An observer may remove itself or another one while being called.
+    static void notify(const std::map<Observer, std::function<void()>> &observers)
+    {
+        const std::map<Observer, std::function<void()>> called = observers;
+        for (const auto &[id, observer] : called) {
+            if (observers.contains(id)) {
+                observer();
+            }
+        }
+    }
+
     MoviePlayer m_player;
     std::map<Observer, std::unique_ptr<QTimer>> m_ticks;
     std::map<Observer, std::function<void()>> m_ends;
+    std::map<Observer, std::function<void()>> m_frames;
     Observer m_lastObserver = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -85,6 +86,28 @@ struct MoviePlayer::Impl
             const VideoFrame *decoded = source.outputFrame(time);
             if (decoded == nullptr) {
                 return {};
+            }
+            if (movie.effects.composeImage) {
+                // Handed over as it is: the one copy left is for a picture that shares
+                // the decoded frame, whose pixels the source reuses.
+                QImage composed = movie.effects.composeImage(*decoded, time);
+                const auto *pixels = reinterpret_cast<const std::uint8_t *>(composed.constBits());
+                const std::uint8_t *decodedPixels = decoded->bytes.data();
+                const std::less<const std::uint8_t *> before;
+                const bool shares = !before(pixels, decodedPixels)
+                                    && before(pixels, decodedPixels + decoded->bytes.size());
+                if (shares) {
+                    composed = composed.copy();
+                }
+                // The canvas is opaque, so its premultiplied or RGB32 pixels already are
+                // ARGB32 ones: the view's format, without converting.
+                if (composed.format() == QImage::Format_ARGB32_Premultiplied
+                    || composed.format() == QImage::Format_RGB32) {
+                    composed.reinterpretAsFormat(QImage::Format_ARGB32);
+                } else if (composed.format() != QImage::Format_ARGB32) {
+                    composed.convertTo(QImage::Format_ARGB32);
+                }
+                return composed;
             }
             if (!movie.effects.compose) {
                 return toImage(*decoded);

@@ -1,6 +1,7 @@
 // The file-manager reveal on a session bus of the test's own: a file manager that owns
 // org.freedesktop.FileManager1 gets the file's URI; without one the folder is opened.
 #include <KestioAppCore/FileManagerReveal.h>
+#include <KestioTestSupport/EventLoop.h>
 #include <KestioTestSupport/PrivateBus.h>
 #include <KestioTestSupport/TempDir.h>
 
@@ -19,20 +20,6 @@
 
 namespace kestio::test {
 namespace {
-
-template<typename Done>
-bool runUntil(Done done, int milliseconds = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // A file manager serving ShowItems from a thread of its own; records each call.
 class FakeFileManager

@@ -70,7 +70,7 @@ public:
         seeks.push_back({seconds, std::move(completion)});
     }
     double currentTime() const override { return time; }
-    QImage currentFrame() const override { return {}; }
+    QImage currentFrame() const override { return frame; }
     Observer addPeriodicObserver(std::function<void()> tick) override
     {
         ticks[++lastObserver] = std::move(tick);
@@ -81,11 +81,17 @@ public:
         ends[++lastObserver] = std::move(ended);
         return lastObserver;
     }
+    Observer addFrameObserver(std::function<void()> shown) override
+    {
+        frames[++lastObserver] = std::move(shown);
+        return lastObserver;
+    }
     void removeObserver(Observer observer) override
     {
         removed.insert(observer);
         ticks.erase(observer);
         ends.erase(observer);
+        frames.erase(observer);
     }
 
     void tick()
@@ -97,6 +103,14 @@ public:
     void end()
     {
         for (auto &[id, observer] : std::map(ends)) {
+            observer();
+        }
+    }
+    // Makes `image` the current frame and tells the frame observers.
+    void show(QImage image)
+    {
+        frame = std::move(image);
+        for (auto &[id, observer] : std::map(frames)) {
             observer();
         }
     }
@@ -112,9 +126,11 @@ public:
     int plays = 0;
     int pauses = 0;
     double time = 0;
+    QImage frame;
     std::vector<Seek> seeks;
     std::map<Observer, std::function<void()>> ticks;
     std::map<Observer, std::function<void()>> ends;
+    std::map<Observer, std::function<void()>> frames;
     std::set<Observer> removed;
     Observer lastObserver = 100;
 };

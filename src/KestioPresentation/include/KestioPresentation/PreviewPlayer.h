@@ -27,7 +27,7 @@ public:
 class PreviewPlayer
 {
 public:
-    // A periodic-time or end-of-movie observer the player handed out.
+    // A periodic-time, end-of-movie or frame observer the player handed out.
     using Observer = int;
 
     virtual ~PreviewPlayer() = default;
@@ -47,6 +47,9 @@ public:
     virtual Observer addPeriodicObserver(std::function<void()> tick) = 0;
     // Calls `ended` on the main thread when playback reaches the movie's end.
     virtual Observer addEndObserver(std::function<void()> ended) = 0;
+    // Calls `frame` on the main thread after a new frame became currentFrame(), so the view
+    // repaints as soon as a seek's frame is composed rather than at the next tick.
+    virtual Observer addFrameObserver(std::function<void()> frame) = 0;
     // Unknown or already removed observers are ignored.
     virtual void removeObserver(Observer observer) = 0;
 };

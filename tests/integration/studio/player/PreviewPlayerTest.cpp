@@ -29,21 +29,6 @@ namespace {
 
 constexpr double kFrame = 1.0 / 30;
 
-// Runs the event loop until `done` holds or the time is up.
-template<typename Done>
-bool runUntil(Done done, int milliseconds = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 void runFor(int milliseconds)
 {
     runUntil([] { return false; }, milliseconds);

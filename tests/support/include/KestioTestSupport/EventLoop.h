@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 
 #include <QCoro/QCoroTask>
@@ -12,6 +13,22 @@
 namespace kestio::test {
 
 // Header-only: include it from test executables that link Qt Core and QCoro.
+
+// Runs the event loop until `done` holds (true) or the time is up (false): for work that
+// ends on other threads.
+template<typename Done>
+bool runUntil(Done done, int milliseconds = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
 
 // Runs every job posted to the main thread, including the ones those jobs post, until
 // nothing is left. Tests drive interleavings with it instead of timers.

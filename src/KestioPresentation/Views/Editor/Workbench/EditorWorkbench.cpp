@@ -3,7 +3,10 @@
 #include <KestioDomain/ExportOptions.h>
 #include <KestioPresentation/StudioModel.h>
 #include <KestioViews/BackToLibraryButton.h>
+#include <KestioViews/EditorPreview.h>
+#include <KestioViews/EditorTransport.h>
 #include <KestioViews/EditorWorkbench.h>
+#include <KestioViews/MovieExportPanel.h>
 #include <KestioViews/StudioIcon.h>
 #include <KestioViews/StudioPreviewWell.h>
 #include <KestioViews/StudioSecondaryButtonStyle.h>
@@ -14,7 +17,6 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
-#include <QFileDialog>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
@@ -83,23 +85,6 @@ QPushButton *makeButton(const QString &icon, const char *name, QWidget *parent)
     return button;
 }
 
-// A stand-in for the export panel: the movie's file, at the format's default clarity.
-std::optional<MovieExportDestination> askForExportFile(QWidget *parent)
-{
-    const QString chosen = QFileDialog::getSaveFileName(parent,
-                                                        text(QT_TRANSLATE_NOOP("Kestio", "导出")),
-                                                        QString(),
-                                                        QStringLiteral("MP4 (*.mp4);;GIF (*.gif)"));
-    if (chosen.isEmpty()) {
-        return std::nullopt;
-    }
-    MovieExportDestination destination;
-    destination.url = chosen.toStdString();
-    const bool gif = chosen.endsWith(QStringLiteral(".gif"), Qt::CaseInsensitive);
-    destination.clarity = defaultClarity(gif ? ExportFormat::Gif : ExportFormat::Mp4);
-    return destination;
-}
-
 } // namespace
 
 EditorWorkbench::EditorWorkbench(StudioModel &model, EditorShortcuts &shortcuts, QWidget *parent)
@@ -158,7 +143,8 @@ EditorWorkbench::EditorWorkbench(StudioModel &model, EditorShortcuts &shortcuts,
     row->addWidget(m_inspectorSlot);
     column->addWidget(m_area, 1);
 
-    setPreview(studioPreviewWell(new QWidget));
+    setPreview(new EditorPreview(m_model, *this));
+    setTransport(new EditorTransport(m_model));
     applyAreaSize(m_area->size());
 
     m_keys = new WindowKeyCommands(this);
@@ -548,7 +534,10 @@ void EditorWorkbench::exportMovie()
         m_model.exportMovie(m_choose);
         return;
     }
-    m_model.exportMovie([this](Size) { return askForExportFile(window()); });
+    m_model.exportMovie([this](Size videoSize) {
+        MovieExportPanel panel(videoSize, window());
+        return panel.chooseDestination();
+    });
 }
 
 void EditorWorkbench::refresh()

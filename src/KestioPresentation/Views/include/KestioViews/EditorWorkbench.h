@@ -69,6 +69,9 @@ public:
     const std::optional<Uuid> &targetZoomID() const { return m_targetZoomID; }
     // Ends zoom-centre targeting (the targeting bar's cancel, a successful pick).
     void endTargeting();
+    // The preview picker's click, normalized to the picture: fixes the targeted zoom's
+    // centre there, and ends targeting when the controller took it.
+    void fixPoint(Point point);
 
     // Playback, frame steps and the transport bar: a timeline with length, a player, no
     // render, no export and no targeting.

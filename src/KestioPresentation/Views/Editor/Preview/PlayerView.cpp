@@ -1,0 +1,78 @@
+#include <KestioViews/PlayerView.h>
+
+#include <QPainter>
+
+namespace kestio {
+
+PlayerView::PlayerView(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+PlayerView::~PlayerView()
+{
+    detach();
+}
+
+void PlayerView::detach()
+{
+    if (const std::shared_ptr<PreviewPlayer> old = m_player.lock()) {
+        old->removeObserver(m_observer);
+    }
+    m_player.reset();
+    m_observer = 0;
+}
+
+void PlayerView::setPlayer(const std::shared_ptr<PreviewPlayer> &player)
+{
+    if (player == m_player.lock()) {
+        return;
+    }
+    detach();
+    if (!player) {
+        return;
+    }
+    m_player = player;
+    m_observer = player->addFrameObserver([this] { frameArrived(); });
+    // A player that already composed its first frame (a seek before it was shown here).
+    if (!player->currentFrame().isNull()) {
+        frameArrived();
+    }
+}
+
+void PlayerView::frameArrived()
+{
+    const std::shared_ptr<PreviewPlayer> player = m_player.lock();
+    if (!player) {
+        return;
+    }
+    QImage frame = player->currentFrame();
+    if (frame.isNull()) {
+        return;
+    }
+    // Shared with the player: no copy of the composed frame.
+    m_frame = std::move(frame);
+    m_newFrame = true;
+    update();
+}
+
+void PlayerView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (m_frame.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(rect()), m_frame);
+    if (m_newFrame) {
+        m_newFrame = false;
+        ++m_framesPainted;
+        Q_EMIT framePainted();
+    }
+}
+
+} // namespace kestio
