@@ -48,7 +48,7 @@ void postToMainThread(std::function<void()> job)
 {
     // The application object lives on the main thread, so its queue is the main loop's.
     QCoreApplication *application = QCoreApplication::instance();
-    Q_ASSERT(application != nullptr);
+    // A pool job that ends while the application is being destroyed has nobody to answer.
     if (application == nullptr) {
         return;
     }

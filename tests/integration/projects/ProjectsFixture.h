@@ -6,6 +6,7 @@
 #include <KestioDomain/ProjectCommandError.h>
 #include <KestioLibraries/ProjectCommands.h>
 #include <KestioTestSupport/EventLoop.h>
+#include <KestioTestSupport/OpenFiles.h>
 #include <KestioTestSupport/TempDir.h>
 #include <KestioTestSupport/TestMovie.h>
 
@@ -97,23 +98,6 @@ public:
         }
         std::sort(names.begin(), names.end());
         return names;
-    }
-
-    // Whether this process writes a file of `folder` it has not published yet: the
-    // renderer's temporary, unnamed (shown by /proc as "#<inode> (deleted)") or hidden.
-    bool writingInto(const std::filesystem::path &folder) const
-    {
-        const std::string prefix = std::filesystem::canonical(folder).string() + "/";
-        for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-            std::error_code error;
-            const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-            if (!error && target.starts_with(prefix)
-                && (target.ends_with(" (deleted)")
-                    || target.substr(prefix.size()).starts_with(".kestio-"))) {
-                return true;
-            }
-        }
-        return false;
     }
 
     // Settles the event loop until the export into `folder` has begun writing.

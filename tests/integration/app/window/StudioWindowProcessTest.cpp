@@ -130,7 +130,8 @@ TEST_F(StudioWindowProcessTest, ClosingTheWindowKeepsTheStudioAndActivateBringsI
 TEST_F(StudioWindowProcessTest, ALanguageChangeInstallsTheReopenActionAgain)
 {
     startStudio(false);
-    ASSERT_EQ(studioWindows().size(), 1u);
+    // The window opens once the launch panel has played.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return studioWindows().size() == 1; }, 5000));
     StudioModel &model = studioWindows().front()->view()->model();
     studioWindows().front()->close();
     test::settle();

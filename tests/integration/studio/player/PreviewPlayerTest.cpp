@@ -5,6 +5,7 @@
 #include <KestioRendering/MoviePlayer.h>
 #include <KestioRendering/RenderedMovie.h>
 #include <KestioTestSupport/EventLoop.h>
+#include <KestioTestSupport/OpenFiles.h>
 #include <KestioTestSupport/TempDir.h>
 #include <KestioTestSupport/TestMovie.h>
 
@@ -249,7 +250,8 @@ TEST(PreviewMovies, ACancelledExportLeavesTheDestinationAsItWas)
             preview.exportMovie({out, ExportClarity::Original, GIFPreviewDuration::Five},
                                 stop.get_token()),
             &exported);
-        ASSERT_TRUE(runUntil([&] { return names().size() > before.size() || exported.done; }));
+        // The temporary is unnamed where the file system allows: watch this process's files.
+        ASSERT_TRUE(runUntil([&] { return test::writingInto(dir.path()) || exported.done; }));
         ASSERT_FALSE(exported.done) << "the export ended before it could be cancelled";
         stop.request_stop();
         ASSERT_TRUE(runUntil([&] { return exported.done; }, 2000));
