@@ -603,32 +603,26 @@ QCoro::Task<void> MusicLibraryView::commitRename(MusicLibraryTrack track, QStrin
     if (title == QString::fromStdString(track.name())) {
         co_return;
     }
-    if (m_playingID == track.id) {
-        stopPreview();
-    }
-    if (m_phase != Phase::Idle) {
-        co_return;
-    }
-    QPointer self(this);
-    setPhase(Phase::Writing);
-    const std::shared_ptr<MusicLibrary> library = m_model.musicLibrary();
-    std::optional<QString> failed;
-    try {
-        co_await library->rename(track.id, title.toStdString());
-    } catch (...) {
-        failed = failureText(std::current_exception());
-    }
-    if (!self) {
-        co_return;
-    }
-    m_failure = failed;
-    co_await replaceTracks(false);
-    if (self) {
-        setPhase(Phase::Idle);
-    }
+    // Held in a named task: GCC 12 destroys temporaries of a co_await expression twice.
+    auto write =
+        writeTrack(track, [id = track.id, name = title.toStdString()](MusicLibrary &library) {
+            return library.rename(id, name);
+        });
+    co_await write;
 }
 
 QCoro::Task<void> MusicLibraryView::commitRemove(MusicLibraryTrack track)
+{
+    auto write =
+        writeTrack(track, [id = track.id](MusicLibrary &library) { return library.remove(id); });
+    co_await write;
+}
+
+// A rename or removal: the track's preview stops first (its file is about to change), then
+// the one write path: writing, the call, its failure or none, the list again, idle.
+QCoro::Task<void>
+MusicLibraryView::writeTrack(MusicLibraryTrack track,
+                             std::function<QCoro::Task<void>(MusicLibrary &)> call)
 {
     if (m_playingID == track.id) {
         stopPreview();
@@ -641,7 +635,7 @@ QCoro::Task<void> MusicLibraryView::commitRemove(MusicLibraryTrack track)
     const std::shared_ptr<MusicLibrary> library = m_model.musicLibrary();
     std::optional<QString> failed;
     try {
-        co_await library->remove(track.id);
+        co_await call(*library);
     } catch (...) {
         failed = failureText(std::current_exception());
     }

@@ -1,8 +1,8 @@
 #include <KestioRendering/TrackPlayer.h>
+#include <KestioTestSupport/EventLoop.h>
 #include <KestioTestSupport/TempDir.h>
 #include <KestioTestSupport/TestMovie.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -11,20 +11,6 @@
 
 namespace kestio::test {
 namespace {
-
-template<typename Done>
-bool spinUntil(Done done, int milliseconds = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 struct TrackCase
 {
@@ -49,7 +35,7 @@ TEST_P(TrackPlayerStatus, BecomesReadyOrFailsByWhatTheFileHolds)
     EXPECT_EQ(player.status(), TrackPlayer::Status::Unknown);
     int changes = 0;
     player.setOnStatusChanged([&] { ++changes; });
-    ASSERT_TRUE(spinUntil([&] { return player.status() != TrackPlayer::Status::Unknown; }));
+    ASSERT_TRUE(runUntil([&] { return player.status() != TrackPlayer::Status::Unknown; }));
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(player.status(),
               GetParam().playable ? TrackPlayer::Status::Ready : TrackPlayer::Status::Failed);
@@ -73,7 +59,7 @@ TEST(TrackPlayer, PlayedBeforeItIsReadyStartsOnceReadyAndEndsOnItsClock)
     player.play();
     QElapsedTimer timer;
     timer.start();
-    ASSERT_TRUE(spinUntil([&] { return ends > 0; }));
+    ASSERT_TRUE(runUntil([&] { return ends > 0; }));
     EXPECT_EQ(ends, 1);
     EXPECT_GE(timer.elapsed(), 180);
     EXPECT_EQ(player.status(), TrackPlayer::Status::Ready);
@@ -88,7 +74,7 @@ TEST(TrackPlayer, PausedItDoesNotEnd)
     player.setOnEnded([&] { ++ends; });
     player.play();
     player.pause();
-    spinUntil([] { return false; }, 500);
+    runUntil([] { return false; }, 500);
     EXPECT_EQ(ends, 0);
 }
 
@@ -101,7 +87,7 @@ TEST(TrackPlayer, DestroyedBeforeItsAnswerDropsIt)
         TrackPlayer player(dir / "tone.wav");
         player.setOnStatusChanged([&] { ++changes; });
     }
-    spinUntil([] { return false; }, 300);
+    runUntil([] { return false; }, 300);
     EXPECT_EQ(changes, 0);
 }
 

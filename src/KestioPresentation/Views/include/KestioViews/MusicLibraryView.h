@@ -14,6 +14,7 @@
 #include <QCoro/QCoroTask>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,6 +29,7 @@ class QVBoxLayout;
 
 namespace kestio {
 
+class MusicLibrary;
 class MusicTrackList;
 class StudioListEmptyState;
 class StudioModel;
@@ -110,7 +112,8 @@ private:
     void watchPreviewStatus();
     void previewFailed(const std::optional<QString> &text);
     void takeChanged();
-    void finishWrite();
+    QCoro::Task<void> writeTrack(MusicLibraryTrack track,
+                                 std::function<QCoro::Task<void>(MusicLibrary &)> call);
 
     StudioModel &m_model;
     MusicLibraryMode m_mode;
