@@ -645,9 +645,10 @@ EditorTimelineView::EditorTimelineView(StudioModel &model,
     });
     connect(&m_model, &StudioModel::exportingChanged, this, [this] { refreshButtons(); });
     connect(&m_shortcuts, &EditorShortcuts::changed, this, [this] { retranslate(); });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        focusMoved(now);
-    });
+    m_focusConnection =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            focusMoved(now);
+        });
 
     setScale(1);
     refreshColours();
@@ -656,7 +657,11 @@ EditorTimelineView::EditorTimelineView(StudioModel &model,
     refreshButtons();
 }
 
-EditorTimelineView::~EditorTimelineView() = default;
+EditorTimelineView::~EditorTimelineView()
+{
+    // Hiding the children below moves the focus: nothing of this view may answer then.
+    disconnect(m_focusConnection);
+}
 
 void EditorTimelineView::setScale(double scale)
 {

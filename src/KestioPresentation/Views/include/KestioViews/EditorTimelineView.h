@@ -129,6 +129,7 @@ private:
 
     StudioModel &m_model;
     EditorShortcuts &m_shortcuts;
+    QMetaObject::Connection m_focusConnection;
     double m_scale = 1;
     std::optional<TimeRange> m_footageDraft;
     std::optional<TimeRange> m_zoomDraft;
