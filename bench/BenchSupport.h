@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -18,6 +19,13 @@
 extern char **environ;
 
 namespace kestio::bench {
+
+// The middle value (the upper one of an even count); `values` must not be empty.
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 // The median wall time of `runs` calls of `work`, in units of `Period` (std::milli, std::micro).
 template<typename Period>
@@ -31,8 +39,7 @@ double medianTime(int runs, const std::function<void()> &work)
             std::chrono::duration<double, Period>(std::chrono::steady_clock::now() - start)
                 .count());
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(std::move(times));
 }
 
 inline double medianMs(int runs, const std::function<void()> &work)

@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <BenchSupport.h>
+
 namespace {
 
 constexpr int kEvents = 10'000;
@@ -45,11 +47,7 @@ double nsPerEvent(QWindow &window)
     return double(timer.nsecsElapsed()) / kEvents;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using kestio::bench::median;
 
 } // namespace
 

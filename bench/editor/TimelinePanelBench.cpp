@@ -29,17 +29,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include <BenchSupport.h>
+
 namespace {
 
 constexpr int kSections = 300;
 constexpr int kRounds = 31;
 constexpr int kWheelStep = 120;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using kestio::bench::median;
 
 // The controller in the editor over a 300 s take cut into 300 sections.
 class Editor final : public kestio::test::EditorFixture

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include <BenchSupport.h>
 #include <unistd.h>
 
 namespace {
@@ -53,11 +54,7 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using kestio::bench::median;
 
 // The real store for everything but posters, which are the store's one decoded poster
 // handed out at once and counted, so both views paint the same pictures.

@@ -235,10 +235,7 @@ int main(int argc, char **argv)
         ours.push_back(keystrokeMs(&sheet, field));
         reference.push_back(keystrokeMs(&stock.window, stock.field));
     }
-    auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
+    using bench::median;
     const double key = median(ours);
     const double keyStock = median(reference);
     const double shown = median(oursShown);

@@ -23,6 +23,8 @@
 #include <memory>
 #include <vector>
 
+#include <BenchSupport.h>
+
 namespace {
 
 QWidget *column()
@@ -78,11 +80,7 @@ double stepMs(QScrollArea &area)
     return ms;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using kestio::bench::median;
 
 } // namespace
 
