@@ -517,5 +517,15 @@ TEST_F(StudioEditTest, AnEmptyFootageRangeSelectsNothing)
     EXPECT_EQ(model->editorSelection(), EditorSelection(NoSelection{}));
 }
 
+TEST_F(StudioEditTest, ABuiltTakeOpensWithItsEvidence)
+{
+    openTake(TakeBuilder::rich(6));
+    ASSERT_TRUE(model->take().has_value());
+    EXPECT_EQ(model->take()->duration, 6);
+    EXPECT_EQ(model->take()->cues.size(), 2U);
+    EXPECT_TRUE(model->take()->hasBrowserViewport());
+    EXPECT_FALSE(model->take()->url.empty());
+}
+
 } // namespace
 } // namespace kestio::test

@@ -4,6 +4,7 @@
 
 #include <KestioApplication/CancellationError.h>
 #include <KestioApplication/SharedTask.h>
+#include <KestioTestSupport/TakeBuilder.h>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,18 @@ protected:
     std::shared_ptr<FakePreviewPlayer> openReady(double duration)
     {
         openTake(duration);
+        return finishRender();
+    }
+
+    // Opens a built take (TakeBuilder.h); its first render stays pending.
+    void openTake(const DemoTake &take)
+    {
+        summary = library->add(take);
+        openInEditor(summary);
+    }
+    std::shared_ptr<FakePreviewPlayer> openReady(const DemoTake &take)
+    {
+        openTake(take);
         return finishRender();
     }
 

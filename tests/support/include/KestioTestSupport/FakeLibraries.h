@@ -96,6 +96,18 @@ public:
         return summary;
     }
 
+    // Adds a complete recording of a built take (TakeBuilder.h); a take without a movie
+    // path gets the library's.
+    RecordingSummary add(DemoTake take, std::optional<std::string> name = std::nullopt)
+    {
+        const RecordingSummary summary = add(take.duration, std::move(name));
+        if (take.url.empty()) {
+            take.url = entries[summary.id].take.url;
+        }
+        entries[summary.id].take = std::move(take);
+        return summary;
+    }
+
     std::map<RecordingID, Stored> entries;
     FakeGate listGate;
     FakeGate projectGate;
