@@ -799,5 +799,33 @@
         <source>替换</source>
         <translation>Replace</translation>
     </message>
+    <message>
+        <source>缩放轨</source>
+        <translation>Zoom track</translation>
+    </message>
+    <message>
+        <source>拖动创建缩放片段</source>
+        <translation>Drag to create a zoom</translation>
+    </message>
+    <message>
+        <source>缩放片段</source>
+        <translation>Zoom segment</translation>
+    </message>
+    <message>
+        <source>字幕轨</source>
+        <translation>Subtitle track</translation>
+    </message>
+    <message>
+        <source>拖动创建字幕片段</source>
+        <translation>Drag to create a subtitle</translation>
+    </message>
+    <message>
+        <source>字幕片段</source>
+        <translation>Subtitle segment</translation>
+    </message>
+    <message>
+        <source>空字幕</source>
+        <translation>Empty subtitle</translation>
+    </message>
 </context>
 </TS>

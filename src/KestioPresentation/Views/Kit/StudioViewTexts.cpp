@@ -125,6 +125,13 @@ const char *const kViewTextKeys[] = {
     QT_TRANSLATE_NOOP("Kestio", "替换后，原有文件会被成片覆盖。"),
     QT_TRANSLATE_NOOP("Kestio", "取消"),
     QT_TRANSLATE_NOOP("Kestio", "替换"),
+    QT_TRANSLATE_NOOP("Kestio", "缩放轨"),
+    QT_TRANSLATE_NOOP("Kestio", "拖动创建缩放片段"),
+    QT_TRANSLATE_NOOP("Kestio", "缩放片段"),
+    QT_TRANSLATE_NOOP("Kestio", "字幕轨"),
+    QT_TRANSLATE_NOOP("Kestio", "拖动创建字幕片段"),
+    QT_TRANSLATE_NOOP("Kestio", "字幕片段"),
+    QT_TRANSLATE_NOOP("Kestio", "空字幕"),
 };
 
 } // namespace

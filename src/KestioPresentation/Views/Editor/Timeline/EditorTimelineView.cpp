@@ -1,9 +1,12 @@
+#include "TimelineElement.h"
+
 #include <KestioDomain/EditTimeline.h>
 #include <KestioPresentation/AppLanguage.h>
 #include <KestioPresentation/StudioModel.h>
 #include <KestioPresentation/TimelineTexts.h>
 #include <KestioViews/EditorShortcuts.h>
 #include <KestioViews/EditorTimelineView.h>
+#include <KestioViews/SegmentLane.h>
 #include <KestioViews/StudioIcon.h>
 #include <KestioViews/StudioScrollView.h>
 #include <KestioViews/StudioStyle.h>
@@ -72,62 +75,6 @@ double durationOf(const StudioModel &model)
 void fillColumn(QPainter &painter, double x, double top, double height, const QColor &colour)
 {
     painter.fillRect(QRectF(std::floor(x), top, 1, height), colour);
-}
-
-// A painted part of the timeline as assistive technologies read it: its role, its value
-// and, for clips, the press that selects them.
-class TimelineElement
-{
-public:
-    virtual ~TimelineElement() = default;
-    virtual QAccessible::Role elementRole() const = 0;
-    virtual QString elementValue() const = 0;
-    virtual void press() {}
-    virtual bool pressable() const { return false; }
-};
-
-class TimelineElementAccessible final : public QAccessibleWidget
-{
-public:
-    TimelineElementAccessible(QWidget *widget, TimelineElement &element)
-        : QAccessibleWidget(widget, element.elementRole())
-        , m_element(element)
-    {}
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Value) {
-            return m_element.elementValue();
-        }
-        return QAccessibleWidget::text(kind);
-    }
-
-    QStringList actionNames() const override
-    {
-        return m_element.pressable() ? QStringList{pressAction()}
-                                     : QAccessibleWidget::actionNames();
-    }
-
-    void doAction(const QString &name) override
-    {
-        if (name == pressAction() && m_element.pressable()) {
-            m_element.press();
-        } else {
-            QAccessibleWidget::doAction(name);
-        }
-    }
-
-private:
-    TimelineElement &m_element;
-};
-
-QAccessibleInterface *timelineElementFactory(const QString &, QObject *object)
-{
-    auto *widget = qobject_cast<QWidget *>(object);
-    if (auto *element = dynamic_cast<TimelineElement *>(object); widget && element) {
-        return new TimelineElementAccessible(widget, *element);
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -520,11 +467,7 @@ EditorTimelineView::EditorTimelineView(StudioModel &model,
     , m_model(model)
     , m_shortcuts(shortcuts)
 {
-    static const bool elementsReadable = [] {
-        QAccessible::installFactory(timelineElementFactory);
-        return true;
-    }();
-    Q_UNUSED(elementsReadable);
+    installTimelineElements();
     setObjectName(QStringLiteral("editorTimeline"));
     setFocusPolicy(Qt::ClickFocus);
     auto *column = new QVBoxLayout(this);
@@ -597,6 +540,7 @@ EditorTimelineView::EditorTimelineView(StudioModel &model,
     m_zoomSlot->setObjectName(QStringLiteral("editor.timeline.zoomSlot"));
     m_subtitleSlot = new Row(*this, m_content);
     m_subtitleSlot->setObjectName(QStringLiteral("editor.timeline.subtitleSlot"));
+    makeSegmentLanes();
     m_playhead = new Playhead(m_content);
     m_playhead->raise();
     m_scroll->setWidget(m_content);
@@ -636,6 +580,8 @@ EditorTimelineView::EditorTimelineView(StudioModel &model,
     });
     connect(&m_model, &StudioModel::editorSelectionChanged, this, [this] {
         m_footage->rebuild();
+        m_zoomLane->refresh();
+        m_subtitleLane->refresh();
         refreshButtons();
         refreshFooter();
     });
@@ -762,13 +708,16 @@ QString EditorTimelineView::footerText() const
 
 void EditorTimelineView::cancelDrafts()
 {
-    if (!m_footageDraft && !m_zoomDraft && !m_subtitleDraft) {
+    if (!m_footageDraft && !m_zoomDraft && !m_subtitleDraft && !m_zoomLane->draft()
+        && !m_subtitleLane->draft()) {
         return;
     }
     m_cancelled = true;
     m_footageDraft.reset();
     m_zoomDraft.reset();
     m_subtitleDraft.reset();
+    m_zoomLane->clearDraft();
+    m_subtitleLane->clearDraft();
     m_footage->update();
     refreshFooter();
     Q_EMIT draftsChanged();
@@ -910,6 +859,13 @@ void EditorTimelineView::layoutContent()
         y += kLaneHeight + kRowSpacing;
     }
     m_footage->rebuild();
+    for (SegmentLane *lane : {m_zoomLane, m_subtitleLane}) {
+        if (lane->size() == QSize(cw, kLaneHeight)) {
+            lane->refresh();
+        } else {
+            lane->setGeometry(0, 0, cw, kLaneHeight);
+        }
+    }
     m_ruler->update();
     placePlayhead();
     refreshFooter();
@@ -979,6 +935,8 @@ void EditorTimelineView::retranslate()
     }
     m_ruler->retranslate();
     m_footage->retranslate();
+    m_zoomLane->retranslate();
+    m_subtitleLane->retranslate();
     refreshFooter();
 }
 

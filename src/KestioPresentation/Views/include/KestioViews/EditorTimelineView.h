@@ -16,7 +16,9 @@ class QToolButton;
 namespace kestio {
 
 class EditorShortcuts;
+class SegmentLane;
 class StudioModel;
+struct SegmentLaneModel;
 class StudioScrollView;
 
 // The editor's timeline: a header of edit buttons and the scale slider, the lanes (the time
@@ -77,6 +79,12 @@ public:
     // Escape: without a draft nothing; otherwise cancels the running drag.
     void cancelDrafts();
 
+    // The zoom and subtitle lanes' models over the controller, and the lanes in their slots.
+    SegmentLaneModel zoomTrack();
+    SegmentLaneModel subtitleTrack();
+    SegmentLane *zoomLane() const { return m_zoomLane; }
+    SegmentLane *subtitleLane() const { return m_subtitleLane; }
+
     StudioScrollView *scrollView() const { return m_scroll; }
     QWidget *content() const { return m_content; }
     QWidget *playheadMarker() const;
@@ -126,6 +134,9 @@ private:
     void retranslate();
     void focusMoved(QWidget *now);
     void notePainted(QWidget *row, const QRegion &region);
+    void makeSegmentLanes();
+    // Before a lane drag changes anything: a typed tilt is committed, the preview paused.
+    void beginGesture();
 
     StudioModel &m_model;
     EditorShortcuts &m_shortcuts;
@@ -152,6 +163,8 @@ private:
     FootageLane *m_footage = nullptr;
     QWidget *m_zoomSlot = nullptr;
     QWidget *m_subtitleSlot = nullptr;
+    SegmentLane *m_zoomLane = nullptr;
+    SegmentLane *m_subtitleLane = nullptr;
     Playhead *m_playhead = nullptr;
     QLabel *m_footerRange = nullptr;
     QLabel *m_footerScale = nullptr;
