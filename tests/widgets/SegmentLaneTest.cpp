@@ -148,8 +148,8 @@ protected:
         window->resize(320, 40);
         SegmentLane::Fields fields;
         fields.track = track.model();
-        fields.draftChanged = [this](const std::optional<LaneDraft> &draft) {
-            ownerDrafts.push_back(draft);
+        fields.draftChanged = [this](const std::optional<TimeRange> &range) {
+            ownerDrafts.push_back(range);
         };
         fields.cancelled = [this] {
             return track.cancelled;
@@ -217,7 +217,7 @@ protected:
     FakeTrack track;
     std::unique_ptr<QWidget> window;
     SegmentLane *lane = nullptr;
-    std::vector<std::optional<LaneDraft>> ownerDrafts;
+    std::vector<std::optional<TimeRange>> ownerDrafts;
 };
 
 using Calls = std::vector<std::string>;
@@ -376,6 +376,8 @@ TEST_F(SegmentLaneTest, ADraggedClipShowsItsProposalOrStaysPut)
         EXPECT_TRUE(target->property("selected").toBool());
         EXPECT_EQ(target->geometry().left(), proposes ? 125 : 100);
         ASSERT_FALSE(ownerDrafts.empty());
+        EXPECT_EQ(ownerDrafts.back(),
+                  proposes ? std::optional<TimeRange>(TimeRange{12.5, 15.5}) : std::nullopt);
         EXPECT_EQ(lane->shownRange({itemID(1), TimeRange{10, 13}, false, {}}),
                   proposes ? std::optional<TimeRange>(TimeRange{12.5, 15.5})
                            : std::optional<TimeRange>(TimeRange{10, 13}));

@@ -280,7 +280,8 @@ void SegmentLane::retranslate()
     for (auto &[id, clip] : m_clips) {
         clip->retranslate();
     }
-    update();
+    // The titles come with the items.
+    refresh();
 }
 
 double SegmentLane::duration() const
@@ -309,10 +310,9 @@ std::optional<TimeRange> SegmentLane::shownRange(const SegmentLaneItem &item) co
         return std::nullopt;
     }
     if (m_draft) {
-        if (const auto *edit = std::get_if<LaneEdit>(&*m_draft); edit && edit->id == item.id) {
-            if (const std::optional<TimeRange> proposed = m_fields.track.range(m_draft)) {
-                return proposed;
-            }
+        if (const auto *edit = std::get_if<LaneEdit>(&*m_draft);
+            edit && edit->id == item.id && m_draftRange) {
+            return m_draftRange;
         }
     }
     return item.outputRange;
@@ -436,6 +436,7 @@ void SegmentLane::setDraft(std::optional<LaneDraft> draft)
         }
     }
     m_draft = std::move(draft);
+    m_draftRange = m_fields.track.range(m_draft);
     if (hint != showsHint()) {
         update();
     } else {
@@ -451,7 +452,7 @@ void SegmentLane::setDraft(std::optional<LaneDraft> draft)
         }
     }
     if (m_fields.draftChanged) {
-        m_fields.draftChanged(m_draft);
+        m_fields.draftChanged(m_draftRange);
     }
 }
 
@@ -580,10 +581,19 @@ void SegmentLane::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setClipRegion(event->region());
+    // The well: its rounded ends only where they are exposed, a plain fill between them (a
+    // clip moving in a long lane exposes a few pixels of it).
+    const QRect exposed = event->rect();
+    const int corner = int(std::ceil(kRadius));
+    if (exposed.left() >= corner && exposed.right() < width() - corner) {
+        painter.fillRect(exposed, StudioStyle::well());
+    } else {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(StudioStyle::well());
+        painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+    }
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(StudioStyle::well());
-    painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
     if (showsHint()) {
         painter.setFont(StudioStyle::font(StudioStyle::TextStyle::Caption));
         painter.setPen(StudioStyle::secondaryLabel());

@@ -27,7 +27,7 @@ const Item *findItem(const std::vector<Item> &items, const Uuid &id)
 template<typename Item>
 SegmentLaneModel itemTrack(StudioModel &model,
                            const std::vector<Item> &(EditTimeline::*items)() const,
-                           QString (*title)(const Item &))
+                           QString (*title)(const Item &, const AppLanguage &))
 {
     SegmentLaneModel track;
     track.segments = [&model, items, title] {
@@ -36,9 +36,10 @@ SegmentLaneModel itemTrack(StudioModel &model,
         if (!timeline) {
             return shown;
         }
+        const AppLanguage language = AppLanguage::current();
         shown.reserve(((*timeline).*items)().size());
         for (const Item &item : ((*timeline).*items)()) {
-            shown.push_back({item.id(), timeline->outputRange(item), false, title(item)});
+            shown.push_back({item.id(), timeline->outputRange(item), false, title(item, language)});
         }
         return shown;
     };
@@ -63,17 +64,28 @@ SegmentLaneModel itemTrack(StudioModel &model,
     return track;
 }
 
-QString noTitle(const ZoomSegment &)
+QString zoomTitle(const ZoomSegment &, const AppLanguage &language)
 {
-    return {};
+    return language.text(QT_TRANSLATE_NOOP("Kestio", "缩放"));
 }
 
-QString subtitleTitle(const SubtitleSegment &subtitle)
+QString subtitleTitle(const SubtitleSegment &subtitle, const AppLanguage &language)
 {
+    if (subtitle.text().empty()) {
+        return language.text(QT_TRANSLATE_NOOP("Kestio", "空字幕"));
+    }
     // One line: the line breaks read as spaces.
     QString line = QString::fromStdString(subtitle.text());
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return line;
+}
+
+// The clip's look with the item's title, which the model looked up with the items.
+SegmentClipBuilder clipWith(QString icon)
+{
+    return [icon](QPainter &painter, const SegmentLaneItem &item, double width, bool selected) {
+        segmentClip(painter, width, selected, {icon, item.title});
+    };
 }
 
 } // namespace
@@ -81,7 +93,7 @@ QString subtitleTitle(const SubtitleSegment &subtitle)
 SegmentLaneModel EditorTimelineView::zoomTrack()
 {
     StudioModel &model = m_model;
-    SegmentLaneModel track = itemTrack<ZoomSegment>(model, &EditTimeline::zoomSegments, noTitle);
+    SegmentLaneModel track = itemTrack<ZoomSegment>(model, &EditTimeline::zoomSegments, zoomTitle);
     track.proposedRange = [&model](const Uuid &id, TrackRangeEdit edit, double delta) {
         const auto &timeline = model.timeline();
         return timeline ? timeline->proposedZoomRange(id, edit, delta) : std::nullopt;
@@ -156,41 +168,22 @@ void EditorTimelineView::makeSegmentLanes()
             lane.hint = QT_TRANSLATE_NOOP("Kestio", "拖动创建缩放片段");
             lane.clipIdentifier = QStringLiteral("editorZoomSegment");
             lane.clipLabel = QT_TRANSLATE_NOOP("Kestio", "缩放片段");
-            lane.clip =
-                [](QPainter &painter, const SegmentLaneItem &, double width, bool selected) {
-                    segmentClip(painter,
-                                width,
-                                selected,
-                                {QStringLiteral("plus.magnifyingglass"),
-                                 AppLanguage::current().text(QT_TRANSLATE_NOOP("Kestio", "缩放"))});
-                };
+            lane.clip = clipWith(QStringLiteral("plus.magnifyingglass"));
         } else {
             lane.laneIdentifier = QStringLiteral("editorSubtitleLane");
             lane.laneLabel = QT_TRANSLATE_NOOP("Kestio", "字幕轨");
             lane.hint = QT_TRANSLATE_NOOP("Kestio", "拖动创建字幕片段");
             lane.clipIdentifier = QStringLiteral("editorSubtitleSegment");
             lane.clipLabel = QT_TRANSLATE_NOOP("Kestio", "字幕片段");
-            lane.clip = [](QPainter &painter,
-                           const SegmentLaneItem &item,
-                           double width,
-                           bool selected) {
-                const QString title =
-                    item.title.isEmpty()
-                        ? AppLanguage::current().text(QT_TRANSLATE_NOOP("Kestio", "空字幕"))
-                        : item.title;
-                segmentClip(painter, width, selected, {QStringLiteral("captions.bubble"), title});
-            };
+            lane.clip = clipWith(QStringLiteral("captions.bubble"));
         }
         return lane;
     };
-    // The footer reads each draft's range through the lane's own model.
     auto zoom = fields(zoomTrack(), true);
-    zoom.draftChanged = [this, track = zoom.track](const std::optional<LaneDraft> &draft) {
-        setZoomDraft(track.range(draft));
-    };
+    zoom.draftChanged = [this](const std::optional<TimeRange> &range) { setZoomDraft(range); };
     auto subtitle = fields(subtitleTrack(), false);
-    subtitle.draftChanged = [this, track = subtitle.track](const std::optional<LaneDraft> &draft) {
-        setSubtitleDraft(track.range(draft));
+    subtitle.draftChanged = [this](const std::optional<TimeRange> &range) {
+        setSubtitleDraft(range);
     };
     m_zoomLane = new SegmentLane(std::move(zoom), m_zoomSlot);
     m_subtitleLane = new SegmentLane(std::move(subtitle), m_subtitleSlot);

@@ -47,7 +47,7 @@ struct SegmentLaneItem
     Uuid id;
     std::optional<TimeRange> outputRange;
     bool selected = false;
-    // The item's own text, for a clip builder that shows one.
+    // A title for the clip builder, in the interface language.
     QString title;
 
     friend bool operator==(const SegmentLaneItem &, const SegmentLaneItem &) = default;
@@ -116,8 +116,8 @@ public:
     struct Fields
     {
         SegmentLaneModel track;
-        // The owner's copy of the draft.
-        std::function<void(const std::optional<LaneDraft> &)> draftChanged;
+        // A new draft's range, `track.range(draft)`, for the owner to show.
+        std::function<void(const std::optional<TimeRange> &)> draftChanged;
         std::function<bool()> cancelled;
         std::function<void()> resetCancelled;
         // Gives the owner keyboard focus.
@@ -187,6 +187,8 @@ private:
     std::vector<SegmentLaneItem> m_items;
     std::unordered_map<Uuid, Clip *> m_clips;
     std::optional<LaneDraft> m_draft;
+    // The draft's range, asked of the model once per change.
+    std::optional<TimeRange> m_draftRange;
     std::optional<Drag> m_drag;
 };
 
