@@ -279,6 +279,25 @@ TEST_F(TimelineItemLanesTest, ItemsInDeletedFootageHaveNoClip)
     EXPECT_TRUE(clips(true).empty());
 }
 
+TEST_F(TimelineItemLanesTest, SubtitleClipsAreTitledOnOneLine)
+{
+    open(60,
+         {ZoomSegment(Uuid::random(), {1, 2})},
+         {SubtitleSegment(Uuid::random(), {1, 2}, ""),
+          SubtitleSegment(Uuid::random(), {3, 4}, "第一行\n第二行")});
+    show();
+    const auto titles = [](const SegmentLaneModel &track) {
+        std::vector<QString> all;
+        for (const SegmentLaneItem &item : track.segments()) {
+            all.push_back(item.title);
+        }
+        return all;
+    };
+    EXPECT_EQ(titles(view->subtitleTrack()),
+              (std::vector<QString>{QStringLiteral("空字幕"), QStringLiteral("第一行 第二行")}));
+    EXPECT_EQ(titles(view->zoomTrack()), (std::vector<QString>{QStringLiteral("缩放")}));
+}
+
 TEST_F(TimelineItemLanesTest, LanesWithManyClipsLookRight)
 {
     std::vector<ZoomSegment> zooms;

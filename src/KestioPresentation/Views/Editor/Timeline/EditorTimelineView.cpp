@@ -551,17 +551,21 @@ EditorTimelineView::EditorTimelineView(StudioModel &model,
     auto *footer = new QWidget(this);
     auto *footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(kPadding, 0, kPadding, 0);
-    m_footerRange = new QLabel(footer);
+    // The range changes with every move of a drag: its label sits outside the layouts, so a
+    // new text repaints only the label and lays nothing out again.
+    m_footerHolder = new QWidget(footer);
+    m_footerRange = new QLabel(m_footerHolder);
     m_footerRange->setObjectName(QStringLiteral("editor.timeline.footerRange"));
     m_footerScale = new QLabel(footer);
     m_footerScale->setObjectName(QStringLiteral("editor.timeline.footerScale"));
     for (QLabel *label : {m_footerRange, m_footerScale}) {
         label->setFont(StudioStyle::font(StudioStyle::TextStyle::Caption2));
-        footerRow->addWidget(label);
-        if (label == m_footerRange) {
-            footerRow->addStretch(1);
-        }
+        label->setTextFormat(Qt::PlainText);
     }
+    m_footerHolder->setMinimumHeight(m_footerRange->sizeHint().height());
+    m_footerHolder->installEventFilter(this);
+    footerRow->addWidget(m_footerHolder, 1);
+    footerRow->addWidget(m_footerScale);
     column->addWidget(footer);
 
     connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
@@ -700,9 +704,9 @@ QString EditorTimelineView::footerText() const
 {
     const std::optional<TimeRange> range = draftOrSelection();
     if (!range) {
-        return text(QT_TRANSLATE_NOOP("Kestio", "点选素材片段可调速，拖动可选择画面"));
+        return m_footerHint;
     }
-    return fillPlaceholders(text(QT_TRANSLATE_NOOP("Kestio", "%@ – %@")),
+    return fillPlaceholders(m_rangeFormat,
                             {workbenchTime(range->lower), workbenchTime(range->upper)});
 }
 
@@ -825,7 +829,9 @@ bool EditorTimelineView::eventFilter(QObject *watched, QEvent *event)
         // Still being built.
         return QWidget::eventFilter(watched, event);
     }
-    if (watched == m_lanesArea && event->type() == QEvent::Resize) {
+    if (watched == m_footerHolder && event->type() == QEvent::Resize) {
+        m_footerRange->setGeometry(m_footerHolder->rect());
+    } else if (watched == m_lanesArea && event->type() == QEvent::Resize) {
         const int w = m_lanesArea->width();
         const int h = m_lanesArea->height();
         m_scroll->setGeometry(kLabelColumn, 0, std::max(w - kLanesInset, 0), h);
@@ -894,7 +900,8 @@ void EditorTimelineView::refreshFooter()
         return;
     }
     m_footerRange->setText(footerText());
-    m_footerScale->setText(scaleText(m_scale));
+    m_footerScale->setText(
+        fillPlaceholders(m_scaleFormat, {QString::number(std::llround(m_scale))}));
 }
 
 void EditorTimelineView::refreshColours()
@@ -916,6 +923,10 @@ void EditorTimelineView::retranslate()
     const auto help = [this](const char *key, EditorAction action) {
         return fillPlaceholder(text(key), m_shortcuts[action].displayName());
     };
+    // The footer's texts are looked up here, not on each move of a drag.
+    m_footerHint = text(QT_TRANSLATE_NOOP("Kestio", "点选素材片段可调速，拖动可选择画面"));
+    m_rangeFormat = text(QT_TRANSLATE_NOOP("Kestio", "%@ – %@"));
+    m_scaleFormat = text(QT_TRANSLATE_NOOP("Kestio", "%lld×"));
     const QString split = text(QT_TRANSLATE_NOOP("Kestio", "在播放头拆分"));
     m_split->setToolTip(split);
     m_split->setAccessibleName(split);

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPointer>
 
 #include <algorithm>
@@ -209,10 +210,33 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter painter(this);
-        if (m_lane.m_fields.clip) {
-            m_lane.m_fields.clip(painter, m_item, width(), m_selected);
+        if (!m_lane.m_fields.clip) {
+            return;
         }
+        // Clips of one look (most, at a scale) share one rendering, made at the ratio of
+        // what is painted on (a grab may differ from the screen).
+        QPainter painter(this);
+        const qreal ratio = painter.device()->devicePixelRatioF();
+        const QString key = QStringLiteral("kestio.segmentClip/%1/%2/%3/%4/%5/%6/%7")
+                                .arg(m_lane.m_fields.clipIdentifier)
+                                .arg(width())
+                                .arg(ratio)
+                                .arg(int(m_selected))
+                                .arg(int(StudioStyle::isDark()))
+                                .arg(StudioStyle::accent().rgba())
+                                .arg(m_item.title);
+        QPixmap look;
+        if (!QPixmapCache::find(key, &look)) {
+            look = QPixmap(QSize(width(), height()) * ratio);
+            look.setDevicePixelRatio(ratio);
+            look.fill(Qt::transparent);
+            {
+                QPainter rendering(&look);
+                m_lane.m_fields.clip(rendering, m_item, width(), m_selected);
+            }
+            QPixmapCache::insert(key, look);
+        }
+        painter.drawPixmap(0, 0, look);
     }
 
     void mousePressEvent(QMouseEvent *event) override
@@ -585,15 +609,22 @@ void SegmentLane::paintEvent(QPaintEvent *event)
     // clip moving in a long lane exposes a few pixels of it).
     const QRect exposed = event->rect();
     const int corner = int(std::ceil(kRadius));
-    if (exposed.left() >= corner && exposed.right() < width() - corner) {
-        painter.fillRect(exposed, StudioStyle::well());
-    } else {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(StudioStyle::well());
-        painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
-    }
+    const QColor well = StudioStyle::well();
+    painter.fillRect(exposed.intersected(rect().adjusted(corner, 0, -corner, 0)), well);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(well);
+    const int end = std::min(width(), 4 * corner);
+    for (const QRect &part :
+         {QRect(0, 0, corner, height()), QRect(width() - corner, 0, corner, height())}) {
+        if (part.intersects(exposed)) {
+            painter.save();
+            painter.setClipRect(part, Qt::IntersectClip);
+            const double x = part.left() == 0 ? 0 : width() - end;
+            painter.drawRoundedRect(QRectF(x, 0, end, height()), kRadius, kRadius);
+            painter.restore();
+        }
+    }
     if (showsHint()) {
         painter.setFont(StudioStyle::font(StudioStyle::TextStyle::Caption));
         painter.setPen(StudioStyle::secondaryLabel());

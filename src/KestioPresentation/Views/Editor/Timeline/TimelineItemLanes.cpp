@@ -180,7 +180,9 @@ void EditorTimelineView::makeSegmentLanes()
         return lane;
     };
     auto zoom = fields(zoomTrack(), true);
-    zoom.draftChanged = [this](const std::optional<TimeRange> &range) { setZoomDraft(range); };
+    zoom.draftChanged = [this](const std::optional<TimeRange> &range) {
+        setZoomDraft(range);
+    };
     auto subtitle = fields(subtitleTrack(), false);
     subtitle.draftChanged = [this](const std::optional<TimeRange> &range) {
         setSubtitleDraft(range);

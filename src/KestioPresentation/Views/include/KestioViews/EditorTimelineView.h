@@ -148,6 +148,9 @@ private:
     bool m_cancelled = false;
     bool m_focused = false;
     QRegion m_painted;
+    QString m_footerHint;
+    QString m_rangeFormat;
+    QString m_scaleFormat;
 
     QToolButton *m_split = nullptr;
     QToolButton *m_delete = nullptr;
@@ -166,6 +169,7 @@ private:
     SegmentLane *m_zoomLane = nullptr;
     SegmentLane *m_subtitleLane = nullptr;
     Playhead *m_playhead = nullptr;
+    QWidget *m_footerHolder = nullptr;
     QLabel *m_footerRange = nullptr;
     QLabel *m_footerScale = nullptr;
 };
