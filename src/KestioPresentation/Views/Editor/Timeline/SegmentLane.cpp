@@ -168,11 +168,8 @@ public:
     {
         setObjectName(lane.m_fields.clipIdentifier);
         setFocusPolicy(Qt::NoFocus);
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
-        retranslate();
+        setAccessibleName(lane.m_clipLabel);
     }
-
-    void retranslate() { setAccessibleName(text(m_lane.m_fields.clipLabel)); }
 
     // Moves and restyles only what changed.
     void set(const SegmentLaneItem &item, TimeRange shown, const QRect &geometry, bool selected)
@@ -300,9 +297,11 @@ SegmentLane::~SegmentLane() = default;
 void SegmentLane::retranslate()
 {
     setAccessibleName(text(m_fields.laneLabel));
-    setAccessibleDescription(text(m_fields.hint));
+    m_hint = text(m_fields.hint);
+    setAccessibleDescription(m_hint);
+    m_clipLabel = text(m_fields.clipLabel);
     for (auto &[id, clip] : m_clips) {
-        clip->retranslate();
+        clip->setAccessibleName(m_clipLabel);
     }
     // The titles come with the items.
     refresh();
@@ -630,7 +629,7 @@ void SegmentLane::paintEvent(QPaintEvent *event)
         painter.setPen(StudioStyle::secondaryLabel());
         painter.drawText(QRectF(kHintPadding, 0, width() - kHintPadding, height()),
                          Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                         text(m_fields.hint));
+                         m_hint);
     }
     if (m_draft && std::holds_alternative<LaneCreate>(*m_draft)) {
         const auto &range = std::get<LaneCreate>(*m_draft).range;

@@ -184,6 +184,9 @@ private:
     double duration() const;
 
     Fields m_fields;
+    // In the interface language.
+    QString m_hint;
+    QString m_clipLabel;
     std::vector<SegmentLaneItem> m_items;
     std::unordered_map<Uuid, Clip *> m_clips;
     std::optional<LaneDraft> m_draft;
