@@ -1,4 +1,4 @@
-#include "StudioEditingTesting.h"
+#include "TimelineTesting.h"
 
 #include <KestioPresentation/TimelineTexts.h>
 #include <KestioTestSupport/TempDir.h>
@@ -27,47 +27,23 @@
 namespace kestio::test {
 namespace {
 
-// The label column and the trailing padding around the scroll view.
-constexpr int kInset = EditorTimelineView::kLanesInset;
-
-// The timeline panel over the controller in the editor, with a take whose speed sections
-// and deletions are set before it opens.
-class EditorTimelineViewTest : public EditorFixture
+// The timeline panel over a take whose speed sections and deletions are set before it
+// opens.
+class EditorTimelineViewTest : public TimelineFixture
 {
 protected:
-    void SetUp() override
-    {
-        EditorFixture::SetUp();
-        StudioTheme::light().apply();
-        settings =
-            std::make_unique<QSettings>(QString::fromStdString((dir / "shortcuts.ini").string()),
-                                        QSettings::IniFormat);
-        shortcuts = std::make_unique<EditorShortcuts>(*settings);
-    }
-
-    void TearDown() override
-    {
-        view.reset();
-        QApplication::processEvents();
-        StudioTheme::light().apply();
-        EditorFixture::TearDown();
-    }
-
     // A take of `duration` source seconds with these sections and deletions, its preview
     // ready.
     void openCut(double duration,
                  std::vector<SpeedSection> sections = {},
                  std::vector<TimeRange> deletions = {})
     {
-        summary = library->add(duration);
-        auto &edits = library->entries[summary.id].edits;
-        if (!sections.empty()) {
-            edits.speedSections = sections;
-        }
-        edits.deletions = deletions;
-        openInEditor(summary);
-        player = finishRender();
-        ASSERT_TRUE(player);
+        openWith(duration, [&](EditDecisions &edits) {
+            if (!sections.empty()) {
+                edits.speedSections = sections;
+            }
+            edits.deletions = deletions;
+        });
     }
 
     // 10 s at 1×, 10 s at 2×, 10 s at 0.5× and a last section wholly deleted: the clips
@@ -80,18 +56,6 @@ protected:
                  {20, PlaybackSpeed::Half},
                  {30, PlaybackSpeed::Quadruple}},
                 {{30, 40}});
-    }
-
-    // The panel as a window whose content is `contentWidth` wide at scale 1.
-    void show(int contentWidth = 720)
-    {
-        view = std::make_unique<EditorTimelineView>(*model, *shortcuts);
-        const QSize size(contentWidth + kInset, 210);
-        view->resize(size);
-        ASSERT_TRUE(showAndWait(view.get(), size));
-        view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-        settle();
     }
 
     QWidget *lane() { return findByIdentifier(view.get(), QStringLiteral("editorSourceLane")); }
@@ -120,12 +84,6 @@ protected:
     }
 
     double duration() const { return model->timeline()->duration(); }
-
-    TempDir dir;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<EditorShortcuts> shortcuts;
-    std::unique_ptr<EditorTimelineView> view;
-    std::shared_ptr<FakePreviewPlayer> player;
 };
 
 TEST_F(EditorTimelineViewTest, ContentWidthFollowsTheLanesAreaAndTheScale)

@@ -1,4 +1,4 @@
-#include "StudioEditingTesting.h"
+#include "TimelineTesting.h"
 
 #include <KestioTestSupport/TempDir.h>
 #include <KestioTestSupport/WidgetTesting.h>
@@ -21,55 +21,21 @@
 namespace kestio::test {
 namespace {
 
-constexpr int kInset = EditorTimelineView::kLanesInset;
-
-// The timeline panel over the controller in the editor: a 60 s take over 720 pixels, 12
-// pixels a second, with zooms and subtitles set before it opens.
-class TimelineItemLanesTest : public EditorFixture
+// The timeline panel over a 60 s take over 720 pixels, 12 pixels a second, with zooms and
+// subtitles set before it opens.
+class TimelineItemLanesTest : public TimelineFixture
 {
 protected:
-    void SetUp() override
-    {
-        EditorFixture::SetUp();
-        StudioTheme::light().apply();
-        settings =
-            std::make_unique<QSettings>(QString::fromStdString((dir / "shortcuts.ini").string()),
-                                        QSettings::IniFormat);
-        shortcuts = std::make_unique<EditorShortcuts>(*settings);
-    }
-
-    void TearDown() override
-    {
-        view.reset();
-        QApplication::processEvents();
-        StudioTheme::light().apply();
-        EditorFixture::TearDown();
-    }
-
     void open(double duration,
               std::vector<ZoomSegment> zooms = {},
               std::vector<SubtitleSegment> subtitles = {},
               std::vector<TimeRange> deletions = {})
     {
-        summary = library->add(duration);
-        auto &edits = library->entries[summary.id].edits;
-        edits.zoomSegments = std::move(zooms);
-        edits.subtitles = std::move(subtitles);
-        edits.deletions = std::move(deletions);
-        openInEditor(summary);
-        player = finishRender();
-        ASSERT_TRUE(player);
-    }
-
-    void show(int contentWidth = 720)
-    {
-        view = std::make_unique<EditorTimelineView>(*model, *shortcuts);
-        const QSize size(contentWidth + kInset, 210);
-        view->resize(size);
-        ASSERT_TRUE(showAndWait(view.get(), size));
-        view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-        settle();
+        openWith(duration, [&](EditDecisions &edits) {
+            edits.zoomSegments = std::move(zooms);
+            edits.subtitles = std::move(subtitles);
+            edits.deletions = std::move(deletions);
+        });
     }
 
     SegmentLane *lane(bool zoom) { return zoom ? view->zoomLane() : view->subtitleLane(); }
@@ -116,11 +82,6 @@ protected:
         return model->timeline()->outputRange(zooms.front());
     }
 
-    TempDir dir;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<EditorShortcuts> shortcuts;
-    std::unique_ptr<EditorTimelineView> view;
-    std::shared_ptr<FakePreviewPlayer> player;
     SegmentLane *pressedLane = nullptr;
 };
 

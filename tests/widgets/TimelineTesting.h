@@ -1,0 +1,76 @@
+#pragma once
+
+#include "StudioEditingTesting.h"
+
+#include <KestioTestSupport/TempDir.h>
+#include <KestioTestSupport/WidgetTesting.h>
+#include <KestioViews/EditorShortcuts.h>
+#include <KestioViews/EditorTimelineView.h>
+#include <KestioViews/StudioTheme.h>
+
+#include <QApplication>
+#include <QSettings>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace kestio::test {
+
+// The timeline panel over the controller in the editor, in the light theme, with its
+// shortcuts in a file of the test's own.
+class TimelineFixture : public EditorFixture
+{
+protected:
+    // The label column and the trailing padding around the scroll view.
+    static constexpr int kInset = EditorTimelineView::kLanesInset;
+
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        StudioTheme::light().apply();
+        settings =
+            std::make_unique<QSettings>(QString::fromStdString((dir / "shortcuts.ini").string()),
+                                        QSettings::IniFormat);
+        shortcuts = std::make_unique<EditorShortcuts>(*settings);
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        QApplication::processEvents();
+        StudioTheme::light().apply();
+        EditorFixture::TearDown();
+    }
+
+    // A take of `duration` source seconds whose decisions `edit` sets before it opens, its
+    // preview ready.
+    void openWith(double duration, const std::function<void(EditDecisions &)> &edit)
+    {
+        summary = library->add(duration);
+        edit(library->entries[summary.id].edits);
+        openInEditor(summary);
+        player = finishRender();
+        ASSERT_TRUE(player);
+    }
+
+    // The panel as a window whose content is `contentWidth` wide at scale 1.
+    void show(int contentWidth = 720)
+    {
+        view = std::make_unique<EditorTimelineView>(*model, *shortcuts);
+        const QSize size(contentWidth + kInset, 210);
+        view->resize(size);
+        ASSERT_TRUE(showAndWait(view.get(), size));
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        settle();
+    }
+
+    TempDir dir;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<EditorShortcuts> shortcuts;
+    std::unique_ptr<EditorTimelineView> view;
+    std::shared_ptr<FakePreviewPlayer> player;
+};
+
+} // namespace kestio::test
