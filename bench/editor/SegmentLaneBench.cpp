@@ -7,6 +7,7 @@
 //   labels and ruler lines) into an image of the same size.
 // Prints the medians and both ratios (goal: at most 1.5 each).
 
+#include "EditorBenchWorld.h"
 #include "StudioEditingTesting.h"
 
 #include <KestioPresentation/TimelineTexts.h>
@@ -334,21 +335,8 @@ double paintRatio(kestio::EditorShortcuts &shortcuts)
 
 int main(int argc, char **argv)
 {
-    kestio::test::XServer::Options options;
-    options.width = 1280;
-    options.height = 800;
-    options.dpi = 96;
-    if (!kestio::test::XServer::available(options)) {
-        std::fprintf(stderr, "segment lanes: Xvfb and openbox are needed\n");
-        return 1;
-    }
-    kestio::test::XServer server(options);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    QApplication application(argc, argv);
-    kestio::StudioTheme::light().apply();
-    QTemporaryDir folder;
-    QSettings settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    kestio::EditorShortcuts shortcuts(settings);
+    kestio::bench::EditorBenchWorld world("segment lanes", argc, argv);
+    kestio::EditorShortcuts &shortcuts = world.shortcuts();
     dragRatio(shortcuts);
     paintRatio(shortcuts);
     return 0;

@@ -4,6 +4,7 @@
 // rectangles, labels and ruler lines with plain QPainter into an image of the same size.
 // Prints the medians and both ratios (goal: at most 1.5 each).
 
+#include "EditorBenchWorld.h"
 #include "StudioEditingTesting.h"
 
 #include <KestioPresentation/TimelineTexts.h>
@@ -96,21 +97,8 @@ void referencePaint(QImage &image, double contentWidth, double duration, double 
 
 int main(int argc, char **argv)
 {
-    kestio::test::XServer::Options options;
-    options.width = 1280;
-    options.height = 800;
-    options.dpi = 96;
-    if (!kestio::test::XServer::available(options)) {
-        std::fprintf(stderr, "timeline: Xvfb and openbox are needed\n");
-        return 1;
-    }
-    kestio::test::XServer server(options);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    QApplication application(argc, argv);
-    kestio::StudioTheme::light().apply();
-    QTemporaryDir folder;
-    QSettings settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    kestio::EditorShortcuts shortcuts(settings);
+    kestio::bench::EditorBenchWorld world("timeline", argc, argv);
+    kestio::EditorShortcuts &shortcuts = world.shortcuts();
 
     Editor editor;
     editor.start();
