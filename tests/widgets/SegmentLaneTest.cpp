@@ -337,6 +337,16 @@ TEST_F(SegmentLaneTest, DragEndsOnEmptySpace)
     }
 }
 
+TEST_F(SegmentLaneTest, AClipWhoseRangeVanishedIsEmptySpace)
+{
+    show();
+    // The item loses its footage; its clip is still there when the press comes.
+    track.items[0].range.reset();
+    ASSERT_NE(under(115), lane);
+    drag({115, 125});
+    EXPECT_EQ(takeCalls(), (Calls{"begin", "focus", "create 11.50 12.50"}));
+}
+
 TEST_F(SegmentLaneTest, EditsSelectFirstAndCommitFromTwoPixels)
 {
     show();
