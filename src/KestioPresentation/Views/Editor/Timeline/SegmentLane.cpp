@@ -186,9 +186,6 @@ public:
         }
     }
 
-    const Uuid &id() const { return m_id; }
-    bool selected() const { return m_selected; }
-
     QAccessible::Role elementRole() const override { return QAccessible::Button; }
     QString elementValue() const override
     {

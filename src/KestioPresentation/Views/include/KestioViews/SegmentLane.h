@@ -73,7 +73,8 @@ struct SegmentLaneModel
     std::optional<TimeRange> range(const std::optional<LaneDraft> &draft) const;
 };
 
-// Draws a clip of `width` × 23 at the painter's origin.
+// Draws a clip of `width` × 23 at the painter's origin. The look may depend on the item's
+// title, the width and the selected flag only: clips alike share one rendering.
 using SegmentClipBuilder =
     std::function<void(QPainter &, const SegmentLaneItem &, double width, bool selected)>;
 
