@@ -173,6 +173,21 @@ TEST_F(TimelineItemLanesTest, ClickingAClipSelectsItWithoutAnUndoStep)
     EXPECT_EQ(probe->undoCount(), steps);
 }
 
+TEST_F(TimelineItemLanesTest, ADragStartingInsideAZoomSelectsItWithoutAnUndoStep)
+{
+    // The zoom ends at 13.04 s, x = 156.48: the clip ends at pixel 156, whose lane space
+    // lies at 13 s, still inside the zoom.
+    const Uuid zoom = Uuid::random();
+    open(60, {ZoomSegment(zoom, {10, 13.04})});
+    show();
+    ASSERT_EQ(view->zoomLane()->childAt(156, 12), nullptr);
+    const std::size_t steps = probe->undoCount();
+    drag(view->zoomLane(), 156, 200);
+    EXPECT_EQ(model->editorSelection(), EditorSelection(ZoomSelection{zoom}));
+    EXPECT_EQ(model->timeline()->zoomSegments().size(), 1);
+    EXPECT_EQ(probe->undoCount(), steps);
+}
+
 TEST_F(TimelineItemLanesTest, ADragFirstCommitsATypedAngleAndPausesPlayback)
 {
     const Uuid zoom = Uuid::random();
