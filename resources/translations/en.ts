@@ -799,5 +799,21 @@
         <source>替换</source>
         <translation>Replace</translation>
     </message>
+    <message>
+        <source>增加</source>
+        <translation>Increase</translation>
+    </message>
+    <message>
+        <source>减少</source>
+        <translation>Decrease</translation>
+    </message>
+    <message>
+        <source>字幕内容</source>
+        <translation>Subtitle Text</translation>
+    </message>
+    <message>
+        <source>播放速率</source>
+        <translation>Playback Speed</translation>
+    </message>
 </context>
 </TS>

@@ -125,6 +125,12 @@ const char *const kViewTextKeys[] = {
     QT_TRANSLATE_NOOP("Kestio", "替换后，原有文件会被成片覆盖。"),
     QT_TRANSLATE_NOOP("Kestio", "取消"),
     QT_TRANSLATE_NOOP("Kestio", "替换"),
+    // The inspector's shared widgets: the number row's stepper, the subtitle editor, the
+    // speed picker.
+    QT_TRANSLATE_NOOP("Kestio", "增加"),
+    QT_TRANSLATE_NOOP("Kestio", "减少"),
+    QT_TRANSLATE_NOOP("Kestio", "字幕内容"),
+    QT_TRANSLATE_NOOP("Kestio", "播放速率"),
 };
 
 } // namespace

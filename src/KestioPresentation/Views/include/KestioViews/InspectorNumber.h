@@ -8,7 +8,7 @@
 
 class QLabel;
 class QLineEdit;
-class QToolButton;
+class QAbstractButton;
 
 namespace kestio {
 
@@ -73,6 +73,9 @@ public:
     void commitDraft();
     const std::optional<QString> &draft() const { return m_draft; }
     QLineEdit *lineEdit() const { return m_field; }
+    // The stepper's halves (they take no focus).
+    QAbstractButton *stepUpButton() const { return m_up; }
+    QAbstractButton *stepDownButton() const { return m_down; }
 
     // Commits a held draft synchronously whenever `model` says editor drafts are due.
     void commitOn(StudioModel &model);
@@ -87,6 +90,7 @@ private:
     void stepBy(int steps);
     void showText();
     void retranslate();
+    void restyle();
 
     const char *m_titleKey;
     double m_value;
@@ -100,8 +104,8 @@ private:
     QLineEdit *m_field = nullptr;
     QLabel *m_unit = nullptr;
     QWidget *m_stepper = nullptr;
-    QToolButton *m_up = nullptr;
-    QToolButton *m_down = nullptr;
+    QAbstractButton *m_up = nullptr;
+    QAbstractButton *m_down = nullptr;
 };
 
 } // namespace kestio

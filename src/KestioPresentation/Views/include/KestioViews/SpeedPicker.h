@@ -14,7 +14,8 @@ class StudioModel;
 // The pop-up "播放速率" (its title shown beside it) over the nine playback speeds, each as
 // its rate text. It shows the speed of the section last set; the user's choice of another
 // speed calls the controller's setPlaybackSpeed() with that section exactly as it was
-// given. The pop-up takes no keyboard focus. Its object name is `identifier`. Main thread.
+// given. The pop-up takes no keyboard focus; it, comboBox(), carries `identifier` as its
+// object name and the title as its accessible name. Main thread.
 class SpeedPicker final : public QWidget
 {
     Q_OBJECT

@@ -27,25 +27,31 @@ public:
     int count() const { return int(m_keys.size()); }
     // The shown option, -1 for none.
     int current() const;
+    // Shows the option at `index` as chosen (-1: none) without emitting chosen().
     void setCurrent(int index);
     void setOptionEnabled(int index, bool enabled);
     bool isOptionEnabled(int index) const;
     QToolButton *button(int index) const;
 
 Q_SIGNALS:
-    // The user picked the option at `index`.
+    // The user clicked the enabled option at `index`, which was not the current one; it is
+    // shown as chosen already (an owner that refuses the choice calls setCurrent() back).
     void chosen(int index);
 
 protected:
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void retranslate();
+    void showCurrent(int index);
 
     std::vector<const char *> m_keys;
     const char *m_accessibleNameKey;
     QButtonGroup *m_group = nullptr;
     std::vector<QToolButton *> m_buttons;
+    QWidget *m_groove = nullptr;
+    int m_current = -1;
 };
 
 } // namespace kestio

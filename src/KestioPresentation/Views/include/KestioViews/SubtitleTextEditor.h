@@ -48,8 +48,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    int heightFor(int lines) const;
     void fitHeight();
 
+    QString m_stored;
     std::function<void(const QString &)> m_commit;
     int m_fittedLines = 0;
 };
