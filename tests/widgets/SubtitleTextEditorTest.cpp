@@ -193,6 +193,8 @@ TEST_F(SubtitleTextEditorTest, AnUndoneTextShowsOnlyOnceTheEditorIsLeft)
     model->undo();
     settle();
     EXPECT_EQ(editor->toPlainText(), QString()) << "taken while unfocused";
+    // Its owner's functions refer to this test's locals.
+    window.reset();
 }
 
 } // namespace
