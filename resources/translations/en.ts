@@ -970,6 +970,20 @@
     <message>
         <source>删除原声</source>
         <translation>Mute Original Sound</translation>
+        <source>增加</source>
+        <translation>Increase</translation>
+    </message>
+    <message>
+        <source>减少</source>
+        <translation>Decrease</translation>
+    </message>
+    <message>
+        <source>字幕内容</source>
+        <translation>Subtitle Text</translation>
+    </message>
+    <message>
+        <source>播放速率</source>
+        <translation>Playback Speed</translation>
     </message>
 </context>
 </TS>

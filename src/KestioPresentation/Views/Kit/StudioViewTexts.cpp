@@ -161,6 +161,12 @@ const char *const kViewTextKeys[] = {
     QT_TRANSLATE_NOOP("Kestio", "原声"),
     QT_TRANSLATE_NOOP("Kestio", "恢复原声"),
     QT_TRANSLATE_NOOP("Kestio", "删除原声"),
+    // The inspector's shared widgets: the number row's stepper, the subtitle editor, the
+    // speed picker.
+    QT_TRANSLATE_NOOP("Kestio", "增加"),
+    QT_TRANSLATE_NOOP("Kestio", "减少"),
+    QT_TRANSLATE_NOOP("Kestio", "字幕内容"),
+    QT_TRANSLATE_NOOP("Kestio", "播放速率"),
 };
 
 } // namespace
