@@ -970,6 +970,8 @@
     <message>
         <source>删除原声</source>
         <translation>Mute Original Sound</translation>
+    </message>
+    <message>
         <source>增加</source>
         <translation>Increase</translation>
     </message>
