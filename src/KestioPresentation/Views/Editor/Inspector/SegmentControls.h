@@ -58,7 +58,7 @@ private:
 };
 
 // A segment's title over its place in the edited movie (or a note that it has none), read
-// by assistive technologies as one heading.
+// by assistive technologies as one heading. Follows the language and the theme itself.
 class SegmentHeading final : public QWidget
 {
 public:
@@ -74,10 +74,13 @@ public:
     // The combined text assistive technologies read.
     QString spokenText() const;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
     void retranslate();
     void restyle();
 
-private:
     const char *m_titleKey;
     const char *m_missingKey;
     std::optional<TimeRange> m_range;
@@ -92,9 +95,6 @@ public:
     SpeedControls(StudioModel &model, QWidget *parent = nullptr);
 
     void update(const SpeedSection &section, const EditTimeline &timeline);
-
-protected:
-    void changeEvent(QEvent *event) override;
 
 private:
     SegmentHeading *m_heading = nullptr;
@@ -257,9 +257,6 @@ public:
 
     SegmentHeading *heading() const { return m_heading; }
     SubtitleTextEditor *editor() const { return m_editor; }
-
-protected:
-    void changeEvent(QEvent *event) override;
 
 private:
     Uuid m_id;

@@ -165,6 +165,16 @@ void SegmentHeading::retranslate()
     setAccessibleName(spokenText());
 }
 
+void SegmentHeading::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    } else if (event->type() == QEvent::PaletteChange) {
+        restyle();
+    }
+}
+
 void SegmentHeading::restyle()
 {
     m_title->setFont(StudioStyle::groupTitle());
@@ -191,16 +201,6 @@ void SpeedControls::update(const SpeedSection &section, const EditTimeline &time
 {
     m_heading->setRange(timeline.outputRange(section));
     m_picker->setSection(section);
-}
-
-void SpeedControls::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        m_heading->retranslate();
-    } else if (event->type() == QEvent::PaletteChange) {
-        m_heading->restyle();
-    }
 }
 
 } // namespace kestio

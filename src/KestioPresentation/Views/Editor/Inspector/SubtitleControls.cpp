@@ -3,7 +3,6 @@
 #include <KestioPresentation/StudioModel.h>
 #include <KestioViews/SubtitleTextEditor.h>
 
-#include <QEvent>
 #include <QVBoxLayout>
 
 namespace kestio {
@@ -43,16 +42,6 @@ void SubtitleControls::update(const SubtitleSegment &subtitle, const EditTimelin
 {
     m_heading->setRange(timeline.outputRange(subtitle));
     m_editor->setStoredText(QString::fromStdString(subtitle.text()));
-}
-
-void SubtitleControls::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        m_heading->retranslate();
-    } else if (event->type() == QEvent::PaletteChange) {
-        m_heading->restyle();
-    }
 }
 
 } // namespace kestio

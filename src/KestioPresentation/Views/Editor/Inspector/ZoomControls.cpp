@@ -474,7 +474,6 @@ void ZoomControls::setInherits(bool inherits)
 
 void ZoomControls::retranslate()
 {
-    m_heading->retranslate();
     m_positionTitle->setText(text(QT_TRANSLATE_NOOP("Kestio", "位置")));
     const QString pick = text(QT_TRANSLATE_NOOP("Kestio", "更改固定位置"));
     m_pick->setText(pick);
@@ -485,7 +484,6 @@ void ZoomControls::retranslate()
 
 void ZoomControls::restyle()
 {
-    m_heading->restyle();
     m_readout->setFont(StudioStyle::font(StudioStyle::TextStyle::Callout));
     StudioText::setColour(m_readout, StudioStyle::secondaryLabel());
     m_rotation->restyle();
