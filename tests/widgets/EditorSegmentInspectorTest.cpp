@@ -651,6 +651,29 @@ TEST_F(EditorSegmentInspectorTest, TextsFollowTheInterfaceLanguage)
     EXPECT_EQ(presetName(), utf8("自定义角度"));
 }
 
+TEST_F(EditorSegmentInspectorTest, ALongPresetNameShrinksInANarrowColumn)
+{
+    openZoom(ZoomRotation::presets()[8]);
+    useLanguage(QStringLiteral("en"));
+    applyInterfaceLanguage();
+    // As narrow as the column goes.
+    inspector->resize(inspector->minimumSizeHint().width(), inspector->height());
+    settle();
+    QWidget *name = find("editor.zoom.preset");
+    ASSERT_TRUE(name);
+
+    EXPECT_EQ(name->accessibleName(), QStringLiteral("Bottom Right Closer"));
+    // Narrower than the text at its full size, inside the column.
+    EXPECT_LT(name->width(), name->sizeHint().width());
+    EXPECT_LE(name->geometry().right(), inspector->width());
+    saveArtifact(
+        renderedAt(inspector.get(), 2)
+            .copy(QRect(0, 0, inspector->width() * 2, int(inspector->sizeHint().height() * 2))),
+        QStringLiteral("segment-inspector-zoom-narrow-english-2x"));
+    useLanguage(QStringLiteral("zh-Hans"));
+    applyInterfaceLanguage();
+}
+
 TEST_F(EditorSegmentInspectorTest, ControlsTakeNoKeyboardFocus)
 {
     openZoom();
