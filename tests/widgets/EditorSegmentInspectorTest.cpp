@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -576,39 +577,54 @@ TEST_F(EditorSegmentInspectorTest, TheFixedPointReadsOutWithPrintfRounding)
 
 TEST_F(EditorSegmentInspectorTest, FocusAndCursorSurviveNotificationsDuringPlayback)
 {
+    enum class Field {
+        Subtitle,
+        Angle,
+        Depth,
+    };
     struct Case
     {
-        bool subtitle;
+        Field field;
+        const char *typed;
     };
-    for (const Case c : {Case{true}, Case{false}}) {
-        SCOPED_TRACE(c.subtitle);
-        if (c.subtitle) {
-            openSubtitle({0.5, 9});
-        } else {
-            openZoom({}, {0.5, 9});
-        }
-        settle();
+    const Case cases[] = {{Field::Subtitle, "abc"}, {Field::Angle, "12"}, {Field::Depth, "3.5"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
         QPointer<QWidget> field;
-        if (c.subtitle) {
+        if (c.field == Field::Subtitle) {
+            openSubtitle({0.5, 9});
             auto *editor = find<SubtitleTextEditor>("editor.subtitle.text");
             editor->setFocus();
-            QTest::keyClicks(editor, QStringLiteral("abc"));
-            QTest::keyClick(editor, Qt::Key_Left);
-            QTest::keyClick(editor, Qt::Key_Left);
+            QTest::keyClicks(editor, QString::fromLatin1(c.typed));
             field = editor;
         } else {
-            QLineEdit *edit = angle(Axis::X)->lineEdit();
-            typeInto(edit, QStringLiteral("12"));
-            QTest::keyClick(edit, Qt::Key_Left);
-            field = edit;
+            if (c.field == Field::Angle) {
+                openZoom({}, {0.5, 9});
+            } else {
+                // The angle's zoom, still selected.
+                ASSERT_TRUE(model->selectedZoomID());
+                model->setZoomDepth(2);
+                finishRender();
+            }
+            field = c.field == Field::Angle ? angle(Axis::X)->lineEdit()
+                                            : number("editor.zoom.depth")->lineEdit();
+            typeInto(qobject_cast<QLineEdit *>(field.data()), QString::fromLatin1(c.typed));
         }
+        QTest::keyClick(field, Qt::Key_Left);
         const auto cursor = [&] {
             if (auto *editor = qobject_cast<SubtitleTextEditor *>(field.data())) {
                 return editor->textCursor().position();
             }
             return qobject_cast<QLineEdit *>(field.data())->cursorPosition();
         };
-        ASSERT_EQ(cursor(), 1);
+        const auto shown = [&] {
+            if (auto *editor = qobject_cast<SubtitleTextEditor *>(field.data())) {
+                return editor->toPlainText();
+            }
+            return qobject_cast<QLineEdit *>(field.data())->text();
+        };
+        const int typedCursor = int(std::strlen(c.typed)) - 1;
+        ASSERT_EQ(cursor(), typedCursor);
 
         model->togglePlayback();
         ASSERT_TRUE(model->isPlaying());
@@ -621,13 +637,8 @@ TEST_F(EditorSegmentInspectorTest, FocusAndCursorSurviveNotificationsDuringPlayb
         settle();
         ASSERT_TRUE(field);
         EXPECT_TRUE(field->hasFocus());
-        EXPECT_EQ(cursor(), 1);
-        if (c.subtitle) {
-            EXPECT_EQ(qobject_cast<SubtitleTextEditor *>(field.data())->toPlainText(),
-                      QStringLiteral("abc"));
-        } else {
-            EXPECT_EQ(qobject_cast<QLineEdit *>(field.data())->text(), QStringLiteral("12"));
-        }
+        EXPECT_EQ(cursor(), typedCursor);
+        EXPECT_EQ(shown(), QString::fromLatin1(c.typed));
         model->pausePlayback();
         model->undo();
         finishRender();
