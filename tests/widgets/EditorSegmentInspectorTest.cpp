@@ -390,6 +390,9 @@ TEST_F(EditorSegmentInspectorTest, ADepthTypedForAZoomIsDroppedOnceAnotherIsSele
     find<QCheckBox>("editor.zoom.inherit")->click();
     settle();
     ASSERT_EQ(zoom(first).depth(), std::optional<double>(1.8));
+    // Another field of the window, next in the focus chain.
+    auto *other = new QLineEdit(inspector.get());
+    other->show();
     QPointer<InspectorNumber> depth = number("editor.zoom.depth");
     typeInto(depth->lineEdit(), QStringLiteral("3"));
     const std::size_t before = probe->undoCount();
@@ -398,6 +401,8 @@ TEST_F(EditorSegmentInspectorTest, ADepthTypedForAZoomIsDroppedOnceAnotherIsSele
     settle();
     dropRetired();
     EXPECT_FALSE(depth);
+    // The focus went with the column rather than on to another field.
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(zoom(first).depth(), std::optional<double>(1.8));
     EXPECT_EQ(zoom(second).depth(), std::nullopt);
     EXPECT_EQ(probe->undoCount(), before);
