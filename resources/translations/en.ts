@@ -1082,6 +1082,8 @@
     <message>
         <source>这条字幕位于已删除的画面中。</source>
         <translation>This subtitle lies in deleted footage.</translation>
+    </message>
+    <message>
         <source>缩放轨</source>
         <translation>Zoom track</translation>
     </message>
