@@ -600,7 +600,6 @@ void SegmentLane::pressClip(const Uuid &id)
 void SegmentLane::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.setClipRegion(event->region());
     // The well: its rounded ends only where they are exposed, a plain fill between them (a
     // clip moving in a long lane exposes a few pixels of it).
     const QRect exposed = event->rect();
