@@ -182,8 +182,10 @@ EditorWorkbench::EditorWorkbench(StudioModel &model, EditorShortcuts &shortcuts,
 
 EditorWorkbench::~EditorWorkbench()
 {
-    // Destroying the children moves the focus; by then this is no workbench any more.
+    // Destroying the children moves the focus, and hiding them commits a field's typed
+    // draft to the controller; by then this is no workbench any more.
     disconnect(m_focusConnection);
+    disconnect(&m_model, nullptr, this, nullptr);
 }
 
 QWidget *EditorWorkbench::makeToolbar()
