@@ -118,7 +118,6 @@ EditorInspector::EditorInspector(StudioModel &model, StudioViewServices services
     m_scroll->viewport()->setAutoFillBackground(false);
     m_content = new QWidget(m_scroll);
     m_content->setObjectName(QStringLiteral("editor.inspector.content"));
-    m_content->setAutoFillBackground(false);
     auto *content = new QVBoxLayout(m_content);
     content->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     content->setSpacing(0);
@@ -129,6 +128,7 @@ EditorInspector::EditorInspector(StudioModel &model, StudioViewServices services
     content->addWidget(m_globalHalf);
     content->addStretch(1);
     m_scroll->setWidget(m_content);
+    m_content->setAutoFillBackground(false); // setWidget() turned it on
     column->addWidget(m_scroll, 1);
 
     connect(&m_model, &StudioModel::timelineChanged, this, [this] {

@@ -128,7 +128,7 @@ void DisclosureHeader::paintEvent(QPaintEvent *event)
     const QColor markColour =
         isEnabled() ? StudioStyle::secondaryLabel() : StudioStyle::tertiaryLabel();
     // Drawn a little smaller than its frame, as the caption-sized glyph is.
-    const QRect glyph = mark.adjusted(2, 2, -2, -2);
+    const QRect glyph = mark.adjusted(1, 1, -1, -1);
     StudioIcon::named(m_open ? QStringLiteral("arrowtriangle.down.fill")
                              : QStringLiteral("arrowtriangle.right.fill"),
                       markColour)
