@@ -1,8 +1,8 @@
 // The main thread's cost of the playhead while playing: ten seconds of 30 Hz player ticks
 // (each tick's notifications and the repaints they ask for) through the editing screen with
 // the inspector shown, its global half with every section open, beside the same screen
-// with the inspector hidden, alternating in one run on a private Xvfb. Prints the medians
-// of the thread's CPU time and their ratio (goal: at most 1.1, since the inspector does
+// with the inspector hidden in its slot, alternating in one run on a private Xvfb. Prints the
+// medians of the thread's CPU time and their ratio (goal: at most 1.1, since the inspector does
 // nothing when the playhead moves).
 
 #include "StudioEditingTesting.h"
@@ -118,10 +118,11 @@ int main(int argc, char **argv)
         }
         std::vector<double> shown, hidden;
         for (int round = 0; round < kRounds; ++round) {
-            workbench.setInspectorVisible(true);
+            // Hidden in its slot, so that the rest of the screen keeps its size.
+            inspector->show();
             QApplication::processEvents();
             shown.push_back(playTenSeconds(editor.studio(), *editor.player));
-            workbench.setInspectorVisible(false);
+            inspector->hide();
             QApplication::processEvents();
             hidden.push_back(playTenSeconds(editor.studio(), *editor.player));
         }
