@@ -79,17 +79,24 @@ protected:
         settle();
     }
 
-    // A take with its speed sections cut at `cuts` (source seconds), ready.
-    void openCut(const DemoTake &take, const std::vector<double> &cuts)
+    // A take with its speed sections cut at `cuts` (source seconds), ready; `deleted` takes
+    // out all of its footage.
+    void openCut(const DemoTake &take, const std::vector<double> &cuts, bool deleted = false)
     {
         summary = library->add(take);
+        if (deleted) {
+            library->entries[summary.id].edits.deletions = {TimeRange{0, take.duration}};
+        }
         std::vector<SpeedSection> sections{{0, PlaybackSpeed::Normal}};
         for (const double cut : cuts) {
             sections.push_back({cut, PlaybackSpeed::Double});
         }
         library->entries[summary.id].edits.speedSections = sections;
         openInEditor(summary);
-        player = finishRender();
+        // Nothing is rendered of a timeline without footage.
+        if (!deleted) {
+            player = finishRender();
+        }
     }
 
     template<typename T = QWidget>
@@ -324,17 +331,20 @@ TEST_F(EditorInspectorTest, TheCameraSectionShowsWhatTheTakeAndItsSectionsAllow)
         const char *name;
         DemoTake take;
         std::vector<double> cuts;
+        bool deleted;
         bool speedPicker;
         bool browserBox;
     };
     const Case cases[] = {
-        {"one section, a browser page", TakeBuilder::rich(), {}, true, true},
-        {"one section, no browser page", TakeBuilder::bare(), {}, true, false},
-        {"two sections", TakeBuilder::rich(), {3}, false, true},
+        {"one section, a browser page", TakeBuilder::rich(), {}, false, true, true},
+        {"one section, no browser page", TakeBuilder::bare(), {}, false, true, false},
+        {"two sections", TakeBuilder::rich(), {3}, false, false, true},
+        {"everything deleted", TakeBuilder::rich(), {}, true, false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        openCut(c.take, c.cuts);
+        openCut(c.take, c.cuts, c.deleted);
+        ASSERT_EQ(model->timeline()->isEmpty(), c.deleted);
         show();
         EXPECT_EQ(find("editor.footage.speed")->isVisible(), c.speedPicker);
         EXPECT_EQ(find("editor.global.hideBrowserChrome")->isVisible(), c.browserBox);
