@@ -800,6 +800,178 @@
         <translation>Replace</translation>
     </message>
     <message>
+        <source>莓果</source>
+        <translation>Berry</translation>
+    </message>
+    <message>
+        <source>海湾</source>
+        <translation>Bay</translation>
+    </message>
+    <message>
+        <source>蓝铃</source>
+        <translation>Bluebell</translation>
+    </message>
+    <message>
+        <source>晨雾</source>
+        <translation>Morning Mist</translation>
+    </message>
+    <message>
+        <source>汽水</source>
+        <translation>Soda</translation>
+    </message>
+    <message>
+        <source>蜜金</source>
+        <translation>Honey</translation>
+    </message>
+    <message>
+        <source>青柠</source>
+        <translation>Lime</translation>
+    </message>
+    <message>
+        <source>鸢尾</source>
+        <translation>Iris</translation>
+    </message>
+    <message>
+        <source>桃霜</source>
+        <translation>Peach Frost</translation>
+    </message>
+    <message>
+        <source>孔雀</source>
+        <translation>Peacock</translation>
+    </message>
+    <message>
+        <source>紫电</source>
+        <translation>Bolt</translation>
+    </message>
+    <message>
+        <source>珊瑚</source>
+        <translation>Coral</translation>
+    </message>
+    <message>
+        <source>背景样式</source>
+        <translation>Background Style</translation>
+    </message>
+    <message>
+        <source>原画</source>
+        <translation>Original</translation>
+    </message>
+    <message>
+        <source>纯色</source>
+        <translation>Solid Color</translation>
+    </message>
+    <message>
+        <source>渐变</source>
+        <translation>Gradient</translation>
+    </message>
+    <message>
+        <source>图片</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>正在读取背景图片</source>
+        <translation>Reading Background Image</translation>
+    </message>
+    <message>
+        <source>背景颜色</source>
+        <translation>Background Color</translation>
+    </message>
+    <message>
+        <source>起始颜色</source>
+        <translation>Start Color</translation>
+    </message>
+    <message>
+        <source>结束颜色</source>
+        <translation>End Color</translation>
+    </message>
+    <message>
+        <source>更换背景图片</source>
+        <translation>Change Background Image</translation>
+    </message>
+    <message>
+        <source>演示光标</source>
+        <translation>Demo Cursor</translation>
+    </message>
+    <message>
+        <source>深色描边</source>
+        <translation>Dark Outline</translation>
+    </message>
+    <message>
+        <source>浅色描边</source>
+        <translation>Light Outline</translation>
+    </message>
+    <message>
+        <source>隐藏</source>
+        <translation>Hidden</translation>
+    </message>
+    <message>
+        <source>点击涟漪</source>
+        <translation>Click Ripples</translation>
+    </message>
+    <message>
+        <source>显示按键提示</source>
+        <translation>Show Key Captions</translation>
+    </message>
+    <message>
+        <source>点击音效</source>
+        <translation>Click Sound</translation>
+    </message>
+    <message>
+        <source>按键音效</source>
+        <translation>Typing Sound</translation>
+    </message>
+    <message>
+        <source>清脆</source>
+        <translation>Crisp</translation>
+    </message>
+    <message>
+        <source>沉稳</source>
+        <translation>Deep</translation>
+    </message>
+    <message>
+        <source>机械</source>
+        <translation>Mechanical</translation>
+    </message>
+    <message>
+        <source>轻柔</source>
+        <translation>Soft</translation>
+    </message>
+    <message>
+        <source>移除背景音乐</source>
+        <translation>Remove Background Music</translation>
+    </message>
+    <message>
+        <source>添加音乐…</source>
+        <translation>Add Music…</translation>
+    </message>
+    <message>
+        <source>添加背景音乐</source>
+        <translation>Add Background Music</translation>
+    </message>
+    <message>
+        <source>更换音乐…</source>
+        <translation>Replace Music…</translation>
+    </message>
+    <message>
+        <source>更换背景音乐</source>
+        <translation>Replace Background Music</translation>
+    </message>
+    <message>
+        <source>音乐库</source>
+        <translation>Music Library</translation>
+    </message>
+    <message>
+        <source>原声</source>
+        <translation>Original Sound</translation>
+    </message>
+    <message>
+        <source>恢复原声</source>
+        <translation>Restore Original Sound</translation>
+    </message>
+    <message>
+        <source>删除原声</source>
+        <translation>Mute Original Sound</translation>
+    </message>
+    <message>
         <source>增加</source>
         <translation>Increase</translation>
     </message>
