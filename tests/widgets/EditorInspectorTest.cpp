@@ -608,7 +608,10 @@ TEST_F(EditorInspectorTest, TheMusicSheetOpensWindowModalInApplyMode)
     player = openReady(TakeBuilder::rich());
     show();
     EXPECT_FALSE(inspector->showsMusicLibrary());
-    inspector->setShowMusicLibrary(true);
+    inspector->toggleSection(Section::Audio);
+    settle();
+    // The audio section's library button.
+    QTest::mouseClick(find<QAbstractButton>("editor.global.music.library"), Qt::LeftButton);
     settle();
     MusicLibraryView *sheet = inspector->musicLibrary();
     ASSERT_TRUE(sheet);
@@ -619,6 +622,7 @@ TEST_F(EditorInspectorTest, TheMusicSheetOpensWindowModalInApplyMode)
     sheet->reject();
     settle();
     EXPECT_FALSE(inspector->showsMusicLibrary());
+    EXPECT_FALSE(inspector->musicLibrary());
 }
 
 TEST_F(EditorInspectorTest, Screenshots)

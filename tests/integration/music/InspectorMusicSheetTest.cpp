@@ -66,7 +66,11 @@ TEST_F(InspectorMusicSheetTest, ALibraryTrackAppliedFromTheSheetBecomesTheRecord
     inspector = new EditorInspector(*model, services);
     inspector->resize(280, 700);
     ASSERT_TRUE(showAndWait(inspector));
-    inspector->setShowMusicLibrary(true);
+    inspector->toggleSection(EditorInspector::Section::Audio);
+    auto *libraryButton =
+        findByIdentifier<QAbstractButton>(inspector, QStringLiteral("editor.global.music.library"));
+    ASSERT_TRUE(libraryButton);
+    libraryButton->click();
     MusicLibraryView *sheet = inspector->musicLibrary();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->mode(), MusicLibraryMode::ApplyToRecording);

@@ -3,6 +3,7 @@
 #include <KestioDomain/ZoomSegment.h>
 #include <KestioPresentation/AppLanguage.h>
 #include <KestioPresentation/StudioModel.h>
+#include <KestioViews/AppearanceBinding.h>
 #include <KestioViews/InspectorNumber.h>
 #include <KestioViews/SpeedPicker.h>
 

@@ -5,8 +5,11 @@
 
 #include <KestioPresentation/AppLanguage.h>
 #include <KestioPresentation/StudioModel.h>
+#include <KestioViews/AudioControls.h>
+#include <KestioViews/BackgroundControls.h>
 #include <KestioViews/EditorInspector.h>
 #include <KestioViews/EditorWorkbench.h>
+#include <KestioViews/InteractionCueControls.h>
 #include <KestioViews/MusicLibraryView.h>
 #include <KestioViews/StudioIcon.h>
 #include <KestioViews/StudioScrollView.h>
@@ -187,11 +190,16 @@ QWidget *EditorInspector::globalControls()
 
     m_camera = new inspector::CameraControls(m_model, half);
     m_info = new inspector::FootageInfo(m_model, half);
-    const std::array<QWidget *, kSections.size()> contents = {m_camera,
-                                                              placeholder(half),
-                                                              placeholder(half),
-                                                              placeholder(half),
-                                                              m_info};
+    auto *audio = new AudioControls(
+        m_model,
+        [this] { setShowMusicLibrary(true); },
+        half);
+    const std::array<QWidget *, kSections.size()> contents = {
+        m_camera,
+        new BackgroundControls(m_model, half),
+        new InteractionCueControls(m_model, half),
+        audio,
+        m_info};
     for (const Section section : kSections) {
         const SectionInfo &about = info(section);
         if (section != Section::Camera) {
