@@ -1047,5 +1047,101 @@
         <source>已录按键提示</source>
         <translation>Recorded Key Captions</translation>
     </message>
+    <message>
+        <source>位置</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>跟随光标</source>
+        <translation>Follow Cursor</translation>
+    </message>
+    <message>
+        <source>固定位置</source>
+        <translation>Fixed Position</translation>
+    </message>
+    <message>
+        <source>更改固定位置</source>
+        <translation>Change Fixed Position</translation>
+    </message>
+    <message>
+        <source>使用全局倍率</source>
+        <translation>Use Global Zoom</translation>
+    </message>
+    <message>
+        <source>片段倍率</source>
+        <translation>Segment Zoom</translation>
+    </message>
+    <message>
+        <source>3D 旋转</source>
+        <translation>3D Rotation</translation>
+    </message>
+    <message>
+        <source>自定义角度</source>
+        <translation>Custom Angle</translation>
+    </message>
+    <message>
+        <source>左上角靠近</source>
+        <translation>Top Left Closer</translation>
+    </message>
+    <message>
+        <source>上边靠近</source>
+        <translation>Top Closer</translation>
+    </message>
+    <message>
+        <source>右上角靠近</source>
+        <translation>Top Right Closer</translation>
+    </message>
+    <message>
+        <source>左边靠近</source>
+        <translation>Left Closer</translation>
+    </message>
+    <message>
+        <source>正面</source>
+        <translation>Front</translation>
+    </message>
+    <message>
+        <source>右边靠近</source>
+        <translation>Right Closer</translation>
+    </message>
+    <message>
+        <source>左下角靠近</source>
+        <translation>Bottom Left Closer</translation>
+    </message>
+    <message>
+        <source>下边靠近</source>
+        <translation>Bottom Closer</translation>
+    </message>
+    <message>
+        <source>右下角靠近</source>
+        <translation>Bottom Right Closer</translation>
+    </message>
+    <message>
+        <source>X 俯仰</source>
+        <translation>X Pitch</translation>
+    </message>
+    <message>
+        <source>Y 侧转</source>
+        <translation>Y Yaw</translation>
+    </message>
+    <message>
+        <source>Z 平转</source>
+        <translation>Z Roll</translation>
+    </message>
+    <message>
+        <source>X 轴归零</source>
+        <translation>Reset X Axis</translation>
+    </message>
+    <message>
+        <source>Y 轴归零</source>
+        <translation>Reset Y Axis</translation>
+    </message>
+    <message>
+        <source>Z 轴归零</source>
+        <translation>Reset Z Axis</translation>
+    </message>
+    <message>
+        <source>这条字幕位于已删除的画面中。</source>
+        <translation>This subtitle lies in deleted footage.</translation>
+    </message>
 </context>
 </TS>

@@ -399,6 +399,8 @@ TEST_F(InspectorNumberRowTest, AnOwnersInputKeepsTheTextAndFinishesItself)
     EXPECT_EQ(finished, 1) << "a finished draft is finished once";
     QTest::mouseClick(row->stepUpButton(), Qt::LeftButton);
     EXPECT_EQ(commits, std::vector<double>{1});
+    // Its owner's functions refer to this test's locals.
+    window.reset();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <KestioPresentation/TimelineTexts.h>
 #include <KestioViews/SpeedPicker.h>
+#include <KestioViews/StudioLanguage.h>
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -96,6 +97,20 @@ TEST_F(SpeedPickerTest, AChoiceSetsTheSpeedOfTheSectionAsGiven)
     picker->setSection(sections()[2]);
     EXPECT_EQ(combo->currentText(), QStringLiteral("0.5×"));
     EXPECT_EQ(probe->undoCount(), steps + 1);
+}
+
+TEST_F(SpeedPickerTest, FollowsTheInterfaceLanguage)
+{
+    auto *picker = host(new SpeedPicker(*model, QStringLiteral("editor.footage.speed")));
+    picker->setSection({0, PlaybackSpeed::OneAndAHalf});
+    useLanguage(QStringLiteral("en"));
+    applyInterfaceLanguage();
+    QApplication::processEvents();
+    EXPECT_EQ(picker->findChild<QLabel *>()->text(), QStringLiteral("Playback Speed"));
+    EXPECT_EQ(picker->comboBox()->accessibleName(), QStringLiteral("Playback Speed"));
+    EXPECT_EQ(picker->comboBox()->currentText(), QString::fromUtf8("1.5×"));
+    useLanguage(QStringLiteral("zh-Hans"));
+    applyInterfaceLanguage();
 }
 
 } // namespace

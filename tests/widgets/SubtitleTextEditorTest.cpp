@@ -145,5 +145,57 @@ TEST_F(SubtitleTextEditorTest, HandsItsTextOverWhenLeft)
     }
 }
 
+// The editor as its owner wires it: a new empty subtitle of the controller, its text passed
+// back in on every timeline change.
+TEST_F(SubtitleTextEditorTest, AnUndoneTextShowsOnlyOnceTheEditorIsLeft)
+{
+    model->createSubtitle({0.5, 1.5});
+    settle();
+    const std::optional<Uuid> id = model->selectedSubtitleID();
+    ASSERT_TRUE(id);
+    auto stored = [&] {
+        for (const SubtitleSegment &subtitle : model->timeline()->subtitles()) {
+            if (subtitle.id() == *id) {
+                return QString::fromStdString(subtitle.text());
+            }
+        }
+        return QStringLiteral("(gone)");
+    };
+    editor = new SubtitleTextEditor(stored(), [&](const QString &text) {
+        model->setSubtitleText(text.toStdString(), *id);
+    });
+    QObject::connect(model.get(), &StudioModel::timelineChanged, editor, [&] {
+        if (model->timeline()) {
+            editor->setStoredText(stored());
+        }
+    });
+    host(editor);
+    EXPECT_TRUE(editor->hasFocus()) << "an empty subtitle is typed at once";
+    const std::size_t created = probe->undoCount();
+
+    QTest::keyClicks(editor, QStringLiteral("  ab  "));
+    focusElsewhere();
+    EXPECT_EQ(stored(), QStringLiteral("ab"));
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("ab")) << "the stored, trimmed text";
+    EXPECT_EQ(probe->undoCount(), created + 1);
+
+    editor->setFocus(Qt::MouseFocusReason);
+    focusElsewhere();
+    EXPECT_EQ(probe->undoCount(), created + 1) << "an unchanged text adds no step";
+
+    type(QStringLiteral("c"));
+    model->undo();
+    settle();
+    EXPECT_EQ(stored(), QString());
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("abc")) << "typing is kept while focused";
+    focusElsewhere();
+    EXPECT_EQ(stored(), QStringLiteral("abc"));
+    model->undo();
+    settle();
+    EXPECT_EQ(editor->toPlainText(), QString()) << "taken while unfocused";
+    // Its owner's functions refer to this test's locals.
+    window.reset();
+}
+
 } // namespace
 } // namespace kestio::test

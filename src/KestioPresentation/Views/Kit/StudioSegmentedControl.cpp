@@ -59,8 +59,7 @@ protected:
             painter.setBrush(StudioStyle::primary(0.08));
             painter.drawRoundedRect(area, kRadius - kInset, kRadius - kInset);
         }
-        const bool enabled = isEnabled() && parentWidget() && parentWidget()->isEnabled();
-        painter.setPen(enabled ? StudioStyle::primaryLabel() : StudioStyle::tertiaryLabel());
+        painter.setPen(isEnabled() ? StudioStyle::primaryLabel() : StudioStyle::tertiaryLabel());
         painter.setFont(font());
         const QFontMetrics metrics(font());
         painter.drawText(rect(),

@@ -184,6 +184,32 @@ const char *const kViewTextKeys[] = {
     QT_TRANSLATE_NOOP("Kestio", "原始时长"),
     QT_TRANSLATE_NOOP("Kestio", "已录按键提示"),
     QT_TRANSLATE_NOOP("Kestio", "操作提示"),
+    // The inspector's segment half: zoom position, depth and tilt, the subtitle's heading
+    // (its range and fixed-point readouts are not looked up).
+    QT_TRANSLATE_NOOP("Kestio", "位置"),
+    QT_TRANSLATE_NOOP("Kestio", "跟随光标"),
+    QT_TRANSLATE_NOOP("Kestio", "固定位置"),
+    QT_TRANSLATE_NOOP("Kestio", "更改固定位置"),
+    QT_TRANSLATE_NOOP("Kestio", "使用全局倍率"),
+    QT_TRANSLATE_NOOP("Kestio", "片段倍率"),
+    QT_TRANSLATE_NOOP("Kestio", "3D 旋转"),
+    QT_TRANSLATE_NOOP("Kestio", "自定义角度"),
+    QT_TRANSLATE_NOOP("Kestio", "左上角靠近"),
+    QT_TRANSLATE_NOOP("Kestio", "上边靠近"),
+    QT_TRANSLATE_NOOP("Kestio", "右上角靠近"),
+    QT_TRANSLATE_NOOP("Kestio", "左边靠近"),
+    QT_TRANSLATE_NOOP("Kestio", "正面"),
+    QT_TRANSLATE_NOOP("Kestio", "右边靠近"),
+    QT_TRANSLATE_NOOP("Kestio", "左下角靠近"),
+    QT_TRANSLATE_NOOP("Kestio", "下边靠近"),
+    QT_TRANSLATE_NOOP("Kestio", "右下角靠近"),
+    QT_TRANSLATE_NOOP("Kestio", "X 俯仰"),
+    QT_TRANSLATE_NOOP("Kestio", "Y 侧转"),
+    QT_TRANSLATE_NOOP("Kestio", "Z 平转"),
+    QT_TRANSLATE_NOOP("Kestio", "X 轴归零"),
+    QT_TRANSLATE_NOOP("Kestio", "Y 轴归零"),
+    QT_TRANSLATE_NOOP("Kestio", "Z 轴归零"),
+    QT_TRANSLATE_NOOP("Kestio", "这条字幕位于已删除的画面中。"),
 };
 
 } // namespace
