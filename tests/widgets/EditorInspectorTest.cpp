@@ -4,6 +4,7 @@
 #include <KestioTestSupport/TempDir.h>
 #include <KestioTestSupport/WidgetTesting.h>
 #include <KestioViews/EditorInspector.h>
+#include <KestioViews/EditorSegmentInspector.h>
 #include <KestioViews/EditorWorkbench.h>
 #include <KestioViews/InspectorNumber.h>
 #include <KestioViews/MusicLibraryView.h>
@@ -219,6 +220,7 @@ TEST_F(EditorInspectorTest, TheScopeFollowsTheSelectionAndRefusesAnItemThatIsNot
     EXPECT_EQ(scope->current(), 0);
     EXPECT_TRUE(inspector->showsSegmentHalf());
     EXPECT_TRUE(inspector->segmentHalf()->isVisible());
+    EXPECT_TRUE(inspector->segmentHalf()->hasBody());
     EXPECT_FALSE(inspector->globalHalf()->isVisible());
     QTest::mouseClick(scope->button(1), Qt::LeftButton);
     EXPECT_EQ(workbench->scope(), InspectorScope::Global);
@@ -251,6 +253,7 @@ TEST_F(EditorInspectorTest, TargetingDisablesTheControlAndTheContentExportingOnl
     workbench->startTargeting(zoom);
     ASSERT_EQ(workbench->targetZoomID(), zoom);
     EXPECT_EQ(inspector->targetZoomID(), zoom);
+    EXPECT_EQ(inspector->segmentHalf()->targetZoomID(), zoom);
     EXPECT_FALSE(inspector->scopeControl()->isEnabled());
     EXPECT_FALSE(content->isEnabled());
     workbench->endTargeting();
@@ -346,7 +349,10 @@ TEST_F(EditorInspectorTest, TheCameraSectionShowsWhatTheTakeAndItsSectionsAllow)
         openCut(c.take, c.cuts, c.deleted);
         ASSERT_EQ(model->timeline()->isEmpty(), c.deleted);
         show();
-        EXPECT_EQ(find("editor.footage.speed")->isVisible(), c.speedPicker);
+        // The item half has a picker of its own.
+        EXPECT_EQ(findByIdentifier(inspector->globalHalf(), QStringLiteral("editor.footage.speed"))
+                      ->isVisible(),
+                  c.speedPicker);
         EXPECT_EQ(find("editor.global.hideBrowserChrome")->isVisible(), c.browserBox);
         EXPECT_TRUE(find("editor.global.depth")->isVisible());
         EXPECT_TRUE(focusActionsBox()->isVisible());
@@ -358,9 +364,11 @@ TEST_F(EditorInspectorTest, TheCameraSectionShowsWhatTheTakeAndItsSectionsAllow)
     // The one picker applies to the one section as it stands; a cut hides it.
     openCut(TakeBuilder::rich(), {});
     show();
-    auto *picker = inspector->findChild<SpeedPicker *>();
+    auto *picker = inspector->globalHalf()->findChild<SpeedPicker *>();
     ASSERT_TRUE(picker);
-    EXPECT_EQ(picker->comboBox(), find<QComboBox>("editor.footage.speed"));
+    EXPECT_EQ(picker->comboBox(),
+              findByIdentifier<QComboBox>(inspector->globalHalf(),
+                                          QStringLiteral("editor.footage.speed")));
     EXPECT_EQ(picker->section(), model->timeline()->speedSections().front());
     picker->comboBox()->setCurrentIndex(int(PlaybackSpeed::Double));
     picker->comboBox()->activated(int(PlaybackSpeed::Double));

@@ -8,6 +8,7 @@
 #include <KestioViews/AudioControls.h>
 #include <KestioViews/BackgroundControls.h>
 #include <KestioViews/EditorInspector.h>
+#include <KestioViews/EditorSegmentInspector.h>
 #include <KestioViews/EditorWorkbench.h>
 #include <KestioViews/InteractionCueControls.h>
 #include <KestioViews/MusicLibraryView.h>
@@ -75,14 +76,6 @@ protected:
     }
 };
 
-// Stands in for a section or half whose widgets are not in the build yet.
-QWidget *placeholder(QWidget *parent)
-{
-    auto *widget = new QWidget(parent);
-    widget->setMinimumHeight(1);
-    return widget;
-}
-
 } // namespace
 
 const char *EditorInspector::rawValue(Section section)
@@ -124,8 +117,7 @@ EditorInspector::EditorInspector(StudioModel &model, StudioViewServices services
     auto *content = new QVBoxLayout(m_content);
     content->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     content->setSpacing(0);
-    m_segmentHalf = placeholder(m_content);
-    m_segmentHalf->setObjectName(QStringLiteral("editor.inspector.segment"));
+    m_segmentHalf = new EditorSegmentInspector(m_model, m_content);
     content->addWidget(m_segmentHalf);
     m_globalHalf = globalControls();
     content->addWidget(m_globalHalf);
@@ -246,12 +238,13 @@ void EditorInspector::setScope(InspectorScope scope)
 void EditorInspector::setTargetZoomID(std::optional<Uuid> zoom)
 {
     m_targetZoomID = std::move(zoom);
+    m_segmentHalf->setTargetZoomID(m_targetZoomID);
     refreshAvailability();
 }
 
 void EditorInspector::setStartTargeting(std::function<void(const Uuid &)> start)
 {
-    m_startTargeting = std::move(start);
+    m_segmentHalf->setStartTargeting(std::move(start));
 }
 
 void EditorInspector::chooseScope(InspectorScope scope)

@@ -19,6 +19,7 @@ class QLabel;
 
 namespace kestio {
 
+class EditorSegmentInspector;
 class EditorWorkbench;
 class InspectorDisclosure;
 class MusicLibraryView;
@@ -96,7 +97,7 @@ public:
 
     StudioSegmentedControl *scopeControl() const { return m_scopeControl; }
     StudioScrollView *scrollView() const { return m_scroll; }
-    QWidget *segmentHalf() const { return m_segmentHalf; }
+    EditorSegmentInspector *segmentHalf() const { return m_segmentHalf; }
     QWidget *globalHalf() const { return m_globalHalf; }
     // What a section shows while it is open.
     QWidget *sectionContent(Section section) const;
@@ -124,13 +125,12 @@ private:
     InspectorScope m_scope = InspectorScope::Global;
     std::optional<Uuid> m_targetZoomID;
     std::function<void(InspectorScope)> m_writeScope;
-    std::function<void(const Uuid &)> m_startTargeting;
 
     QLabel *m_title = nullptr;
     StudioSegmentedControl *m_scopeControl = nullptr;
     StudioScrollView *m_scroll = nullptr;
     QWidget *m_content = nullptr;
-    QWidget *m_segmentHalf = nullptr;
+    EditorSegmentInspector *m_segmentHalf = nullptr;
     QWidget *m_globalHalf = nullptr;
     std::array<InspectorDisclosure *, kSections.size()> m_sections{};
     QWidget *m_infoRule = nullptr;
