@@ -97,6 +97,17 @@ TEST_F(SubtitleTextEditorTest, TakesOutsideTextOnlyWhileUnfocused)
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("撤销后的"));
 }
 
+TEST_F(SubtitleTextEditorTest, TabWalksOnInsteadOfTyping)
+{
+    makeEditor(QStringLiteral("你好"));
+    editor->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_FALSE(editor->hasFocus());
+    EXPECT_TRUE(sink->hasFocus());
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("你好"));
+    EXPECT_EQ(commits, std::vector<QString>{QStringLiteral("你好")});
+}
+
 enum class Leave {
     FocusLoss,
     Hide,
