@@ -278,6 +278,20 @@ TEST_F(AudioControlsTest, ALevelTypedIsOneEditAndAnEqualOneNone)
     }
 }
 
+TEST_F(AudioControlsTest, ATypedLevelIsSavedWhenTheEditorIsLeft)
+{
+    open(TakeBuilder::rich(), true);
+    showAudio();
+    QLineEdit *field = audio->originalAudioLevel()->lineEdit();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("0.3"));
+    model->showLibrary();
+    settle();
+    EXPECT_EQ(model->stage(), StudioModel::Stage::Library);
+    EXPECT_EQ(library->entries[summary.id].edits.originalAudio, 0.3);
+}
+
 TEST_F(AudioControlsTest, Screenshots)
 {
     open(TakeBuilder::rich(), true);

@@ -2,9 +2,11 @@
 
 #include <KestioPresentation/AppLanguage.h>
 #include <KestioViews/BackgroundControls.h>
+#include <KestioViews/LibraryBusyIndicator.h>
 #include <KestioViews/StudioStyle.h>
 #include <KestioViews/StudioText.h>
 
+#include <QBoxLayout>
 #include <QColorDialog>
 #include <QEvent>
 #include <QPainter>
@@ -238,6 +240,20 @@ void ColorWell::choose()
     if (self && result == QDialog::Accepted) {
         Q_EMIT picked(chosen);
     }
+}
+
+QWidget *progressRow(const char *key, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(new LibraryBusyIndicator(LibraryBusyIndicator::Size::Small, row));
+    auto *label = new KeyedLabel(key, row);
+    label->setFont(StudioStyle::font(StudioStyle::TextStyle::Callout));
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(label, 1);
+    return row;
 }
 
 } // namespace kestio

@@ -106,4 +106,8 @@ private:
     const char *m_key;
 };
 
+// A small turning indicator with the looked-up text `key` beside it, for an import that
+// runs.
+QWidget *progressRow(const char *key, QWidget *parent);
+
 } // namespace kestio

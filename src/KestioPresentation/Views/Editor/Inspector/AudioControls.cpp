@@ -4,7 +4,6 @@
 #include <KestioPresentation/StudioModel.h>
 #include <KestioViews/AudioControls.h>
 #include <KestioViews/InspectorNumber.h>
-#include <KestioViews/LibraryBusyIndicator.h>
 #include <KestioViews/StudioIcon.h>
 #include <KestioViews/StudioStyle.h>
 
@@ -78,15 +77,7 @@ AudioControls::AudioControls(StudioModel &model,
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
 
-    m_importRow = new QWidget(this);
-    auto *importing = new QHBoxLayout(m_importRow);
-    importing->setContentsMargins(0, 0, 0, 0);
-    importing->setSpacing(6);
-    importing->addWidget(new LibraryBusyIndicator(LibraryBusyIndicator::Size::Small, m_importRow));
-    auto *importText = new KeyedLabel(QT_TRANSLATE_NOOP("Kestio", "正在读取背景音乐"), m_importRow);
-    importText->setFont(StudioStyle::font(StudioStyle::TextStyle::Callout));
-    importText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    importing->addWidget(importText, 1);
+    m_importRow = progressRow(QT_TRANSLATE_NOOP("Kestio", "正在读取背景音乐"), this);
     grid->addWidget(m_importRow, ImportRow, 0, 1, 2);
 
     // The name takes the width the columns give and never widens them.

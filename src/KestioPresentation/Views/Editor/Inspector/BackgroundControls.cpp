@@ -3,7 +3,6 @@
 #include <KestioPresentation/AppLanguage.h>
 #include <KestioPresentation/StudioModel.h>
 #include <KestioViews/BackgroundControls.h>
-#include <KestioViews/LibraryBusyIndicator.h>
 #include <KestioViews/StudioStyle.h>
 
 #include <QBoxLayout>
@@ -246,15 +245,7 @@ BackgroundControls::BackgroundControls(StudioModel &model, QWidget *parent)
         setBackground(kAllModes.at(std::size_t(index)));
     });
 
-    m_loading = new QWidget(this);
-    auto *loading = new QHBoxLayout(m_loading);
-    loading->setContentsMargins(0, 0, 0, 0);
-    loading->setSpacing(6);
-    loading->addWidget(new LibraryBusyIndicator(LibraryBusyIndicator::Size::Small, m_loading));
-    auto *loadingText = new KeyedLabel(QT_TRANSLATE_NOOP("Kestio", "正在读取背景图片"), m_loading);
-    loadingText->setFont(StudioStyle::font(StudioStyle::TextStyle::Callout));
-    loadingText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    loading->addWidget(loadingText, 1);
+    m_loading = progressRow(QT_TRANSLATE_NOOP("Kestio", "正在读取背景图片"), this);
     column->addWidget(m_loading);
 
     m_pickers = {
