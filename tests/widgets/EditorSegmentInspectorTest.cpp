@@ -12,6 +12,7 @@
 #include <KestioViews/SubtitleTextEditor.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -459,6 +460,11 @@ TEST_F(EditorSegmentInspectorTest, HeadingsShowTheOutputRangeOrThatTheFootageIsG
         EXPECT_EQ(headingTitle(identifier)->text(), utf8(c.title));
         QLabel *detail = headingDetail(identifier);
         ASSERT_TRUE(detail);
+        // One element for assistive technologies, read as a heading.
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(find(identifier));
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->role(), QAccessible::Heading);
+        EXPECT_EQ(element->childCount(), 0);
         if (c.detail) {
             EXPECT_TRUE(detail->isVisible());
             EXPECT_EQ(detail->text(), utf8(c.detail));
