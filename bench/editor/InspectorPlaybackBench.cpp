@@ -5,19 +5,16 @@
 // medians of the thread's CPU time and their ratio (goal: at most 1.1, since the inspector does
 // nothing when the playhead moves).
 
+#include "EditorBenchSession.h"
 #include "StudioEditingTesting.h"
 
 #include <KestioTestSupport/WidgetTesting.h>
-#include <KestioTestSupport/XServer.h>
 #include <KestioViews/EditorInspector.h>
 #include <KestioViews/EditorShortcuts.h>
 #include <KestioViews/EditorTimelineView.h>
 #include <KestioViews/EditorWorkbench.h>
-#include <KestioViews/StudioTheme.h>
 
 #include <QApplication>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -80,21 +77,11 @@ double playTenSeconds(kestio::StudioModel &model, kestio::test::FakePreviewPlaye
 
 int main(int argc, char **argv)
 {
-    kestio::test::XServer::Options options;
-    options.width = 1280;
-    options.height = 800;
-    options.dpi = 96;
-    if (!kestio::test::XServer::available(options)) {
-        std::fprintf(stderr, "inspector: Xvfb and openbox are needed\n");
+    kestio::bench::EditorBenchSession session("inspector", argc, argv);
+    if (!session.ready()) {
         return 1;
     }
-    kestio::test::XServer server(options);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    QApplication application(argc, argv);
-    kestio::StudioTheme::light().apply();
-    QTemporaryDir folder;
-    QSettings settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    kestio::EditorShortcuts shortcuts(settings);
+    kestio::EditorShortcuts &shortcuts = session.shortcuts();
 
     Editor editor;
     editor.start();

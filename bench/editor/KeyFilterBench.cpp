@@ -4,17 +4,15 @@
 // process; the keys are none of the shortcuts, so each one is matched in full and passed on. Rounds
 // alternate and the medians of the paired rounds are reported, because this machine is shared.
 
-#include <KestioTestSupport/XServer.h>
+#include "EditorBenchSession.h"
+
 #include <KestioViews/EditorShortcuts.h>
-#include <KestioViews/StudioTheme.h>
 #include <KestioViews/WindowKeyCommands.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -53,21 +51,11 @@ using kestio::bench::median;
 
 int main(int argc, char **argv)
 {
-    kestio::test::XServer::Options options;
-    options.width = 1280;
-    options.height = 800;
-    options.dpi = 96;
-    if (!kestio::test::XServer::available(options)) {
-        std::fprintf(stderr, "key-filter: Xvfb and openbox are needed\n");
+    kestio::bench::EditorBenchSession session("key-filter", argc, argv);
+    if (!session.ready()) {
         return 1;
     }
-    kestio::test::XServer server(options);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    QApplication application(argc, argv);
-    kestio::StudioTheme::light().apply();
-    QTemporaryDir folder;
-    QSettings settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    kestio::EditorShortcuts shortcuts(settings);
+    kestio::EditorShortcuts &shortcuts = session.shortcuts();
 
     QWidget window;
     auto *column = new QVBoxLayout(&window);

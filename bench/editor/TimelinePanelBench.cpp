@@ -4,24 +4,21 @@
 // rectangles, labels and ruler lines with plain QPainter into an image of the same size.
 // Prints the medians and both ratios (goal: at most 1.5 each).
 
+#include "EditorBenchSession.h"
 #include "StudioEditingTesting.h"
 
 #include <KestioPresentation/TimelineTexts.h>
 #include <KestioTestSupport/WidgetTesting.h>
-#include <KestioTestSupport/XServer.h>
 #include <KestioViews/EditorShortcuts.h>
 #include <KestioViews/EditorTimelineView.h>
 #include <KestioViews/StudioScrollView.h>
 #include <KestioViews/StudioStyle.h>
-#include <KestioViews/StudioTheme.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -96,21 +93,11 @@ void referencePaint(QImage &image, double contentWidth, double duration, double 
 
 int main(int argc, char **argv)
 {
-    kestio::test::XServer::Options options;
-    options.width = 1280;
-    options.height = 800;
-    options.dpi = 96;
-    if (!kestio::test::XServer::available(options)) {
-        std::fprintf(stderr, "timeline: Xvfb and openbox are needed\n");
+    kestio::bench::EditorBenchSession session("timeline", argc, argv);
+    if (!session.ready()) {
         return 1;
     }
-    kestio::test::XServer server(options);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    QApplication application(argc, argv);
-    kestio::StudioTheme::light().apply();
-    QTemporaryDir folder;
-    QSettings settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    kestio::EditorShortcuts shortcuts(settings);
+    kestio::EditorShortcuts &shortcuts = session.shortcuts();
 
     Editor editor;
     editor.start();
