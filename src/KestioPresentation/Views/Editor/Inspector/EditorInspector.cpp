@@ -139,7 +139,11 @@ EditorInspector::EditorInspector(StudioModel &model, StudioViewServices services
     refreshAvailability();
 }
 
-EditorInspector::~EditorInspector() = default;
+EditorInspector::~EditorInspector()
+{
+    // A field hidden with its children still commits its draft; this column is gone by then.
+    disconnect(&m_model, nullptr, this, nullptr);
+}
 
 QWidget *EditorInspector::makeHeader()
 {
