@@ -577,6 +577,18 @@ TEST_F(EditorInspectorTest, ATypedDepthSurvivesLeavingTheEditor)
     }
 }
 
+// Closing the screen hides the field, which commits, while the screen is being destroyed.
+TEST_F(EditorInspectorTest, ClosingTheScreenCommitsATypedDepthAndReachesNoHalfDestroyedView)
+{
+    player = openReady(TakeBuilder::rich());
+    show();
+    ASSERT_TRUE(typeDepth(QStringLiteral("2.5")));
+    workbench.reset();
+    QApplication::processEvents();
+    EXPECT_EQ(model->timeline()->zoomScale(), 2.5);
+    EXPECT_EQ(probe->undoCount(), 1u);
+}
+
 TEST_F(EditorInspectorTest, PlaybackRecreatesNoWidgetAndLeavesATypedDraftAlone)
 {
     player = openReady(TakeBuilder::rich());
