@@ -182,9 +182,11 @@ EditorWorkbench::EditorWorkbench(StudioModel &model, EditorShortcuts &shortcuts,
 
 EditorWorkbench::~EditorWorkbench()
 {
-    // Destroying the children moves the focus, and hiding them commits a field's typed
-    // draft to the controller; by then this is no workbench any more.
+    // Destroying the children moves the focus; by then this is no workbench any more.
     disconnect(m_focusConnection);
+    // A field hidden with the screen commits its typed draft, and the views that hear of
+    // the edit ask the workbench; so the screen hides while it is still whole.
+    hide();
     disconnect(&m_model, nullptr, this, nullptr);
 }
 
