@@ -292,7 +292,7 @@ TEST_F(AudioControlsTest, ATypedLevelIsSavedWhenTheEditorIsLeft)
     EXPECT_EQ(library->entries[summary.id].edits.originalAudio, 0.3);
 }
 
-TEST_F(AudioControlsTest, Screenshots)
+TEST_F(AudioControlsTest, LooksInBothAppearancesAtScalesOneAndTwo)
 {
     open(TakeBuilder::rich(), true);
     showAudio();

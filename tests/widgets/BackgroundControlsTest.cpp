@@ -443,7 +443,7 @@ TEST_F(BackgroundControlsTest, ALongPresetNameNeverWidensTheColumn)
     useLanguage(QStringLiteral("zh-Hans"));
 }
 
-TEST_F(BackgroundControlsTest, Screenshots)
+TEST_F(BackgroundControlsTest, LooksInBothAppearancesAtScalesOneAndTwo)
 {
     store(BackgroundPreset::all()[1].gradient());
     showControls();

@@ -87,7 +87,7 @@ TEST_F(InspectorSectionsTest, OnlyTextFieldsTakeTheKeyboardFocus)
     }
 }
 
-TEST_F(InspectorSectionsTest, Screenshots)
+TEST_F(InspectorSectionsTest, LookInBothAppearancesAtScalesOneAndTwo)
 {
     model->setBackgroundMusic(std::filesystem::path("/music/theme.m4a"));
     QTest::mouseClick(sections->findChild<BackgroundControls *>()->presetSwatch(0), Qt::LeftButton);
