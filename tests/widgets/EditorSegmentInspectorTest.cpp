@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -389,6 +390,9 @@ TEST_F(EditorSegmentInspectorTest, ADepthTypedForAZoomIsDroppedOnceAnotherIsSele
     find<QCheckBox>("editor.zoom.inherit")->click();
     settle();
     ASSERT_EQ(zoom(first).depth(), std::optional<double>(1.8));
+    // Another field of the window, next in the focus chain.
+    auto *other = new QLineEdit(inspector.get());
+    other->show();
     QPointer<InspectorNumber> depth = number("editor.zoom.depth");
     typeInto(depth->lineEdit(), QStringLiteral("3"));
     const std::size_t before = probe->undoCount();
@@ -397,6 +401,8 @@ TEST_F(EditorSegmentInspectorTest, ADepthTypedForAZoomIsDroppedOnceAnotherIsSele
     settle();
     dropRetired();
     EXPECT_FALSE(depth);
+    // The focus went with the column rather than on to another field.
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(zoom(first).depth(), std::optional<double>(1.8));
     EXPECT_EQ(zoom(second).depth(), std::nullopt);
     EXPECT_EQ(probe->undoCount(), before);
@@ -576,39 +582,54 @@ TEST_F(EditorSegmentInspectorTest, TheFixedPointReadsOutWithPrintfRounding)
 
 TEST_F(EditorSegmentInspectorTest, FocusAndCursorSurviveNotificationsDuringPlayback)
 {
+    enum class Field {
+        Subtitle,
+        Angle,
+        Depth,
+    };
     struct Case
     {
-        bool subtitle;
+        Field field;
+        const char *typed;
     };
-    for (const Case c : {Case{true}, Case{false}}) {
-        SCOPED_TRACE(c.subtitle);
-        if (c.subtitle) {
-            openSubtitle({0.5, 9});
-        } else {
-            openZoom({}, {0.5, 9});
-        }
-        settle();
+    const Case cases[] = {{Field::Subtitle, "abc"}, {Field::Angle, "12"}, {Field::Depth, "3.5"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
         QPointer<QWidget> field;
-        if (c.subtitle) {
+        if (c.field == Field::Subtitle) {
+            openSubtitle({0.5, 9});
             auto *editor = find<SubtitleTextEditor>("editor.subtitle.text");
             editor->setFocus();
-            QTest::keyClicks(editor, QStringLiteral("abc"));
-            QTest::keyClick(editor, Qt::Key_Left);
-            QTest::keyClick(editor, Qt::Key_Left);
+            QTest::keyClicks(editor, QString::fromLatin1(c.typed));
             field = editor;
         } else {
-            QLineEdit *edit = angle(Axis::X)->lineEdit();
-            typeInto(edit, QStringLiteral("12"));
-            QTest::keyClick(edit, Qt::Key_Left);
-            field = edit;
+            if (c.field == Field::Angle) {
+                openZoom({}, {0.5, 9});
+            } else {
+                // The angle's zoom, still selected.
+                ASSERT_TRUE(model->selectedZoomID());
+                model->setZoomDepth(2);
+                finishRender();
+            }
+            field = c.field == Field::Angle ? angle(Axis::X)->lineEdit()
+                                            : number("editor.zoom.depth")->lineEdit();
+            typeInto(qobject_cast<QLineEdit *>(field.data()), QString::fromLatin1(c.typed));
         }
+        QTest::keyClick(field, Qt::Key_Left);
         const auto cursor = [&] {
             if (auto *editor = qobject_cast<SubtitleTextEditor *>(field.data())) {
                 return editor->textCursor().position();
             }
             return qobject_cast<QLineEdit *>(field.data())->cursorPosition();
         };
-        ASSERT_EQ(cursor(), 1);
+        const auto shown = [&] {
+            if (auto *editor = qobject_cast<SubtitleTextEditor *>(field.data())) {
+                return editor->toPlainText();
+            }
+            return qobject_cast<QLineEdit *>(field.data())->text();
+        };
+        const int typedCursor = int(std::strlen(c.typed)) - 1;
+        ASSERT_EQ(cursor(), typedCursor);
 
         model->togglePlayback();
         ASSERT_TRUE(model->isPlaying());
@@ -621,13 +642,8 @@ TEST_F(EditorSegmentInspectorTest, FocusAndCursorSurviveNotificationsDuringPlayb
         settle();
         ASSERT_TRUE(field);
         EXPECT_TRUE(field->hasFocus());
-        EXPECT_EQ(cursor(), 1);
-        if (c.subtitle) {
-            EXPECT_EQ(qobject_cast<SubtitleTextEditor *>(field.data())->toPlainText(),
-                      QStringLiteral("abc"));
-        } else {
-            EXPECT_EQ(qobject_cast<QLineEdit *>(field.data())->text(), QStringLiteral("12"));
-        }
+        EXPECT_EQ(cursor(), typedCursor);
+        EXPECT_EQ(shown(), QString::fromLatin1(c.typed));
         model->pausePlayback();
         model->undo();
         finishRender();
@@ -649,6 +665,29 @@ TEST_F(EditorSegmentInspectorTest, TextsFollowTheInterfaceLanguage)
     applyInterfaceLanguage();
     settle();
     EXPECT_EQ(presetName(), utf8("自定义角度"));
+}
+
+TEST_F(EditorSegmentInspectorTest, ALongPresetNameShrinksInANarrowColumn)
+{
+    openZoom(ZoomRotation::presets()[8]);
+    useLanguage(QStringLiteral("en"));
+    applyInterfaceLanguage();
+    // As narrow as the column goes.
+    inspector->resize(inspector->minimumSizeHint().width(), inspector->height());
+    settle();
+    QWidget *name = find("editor.zoom.preset");
+    ASSERT_TRUE(name);
+
+    EXPECT_EQ(name->accessibleName(), QStringLiteral("Bottom Right Closer"));
+    // Narrower than the text at its full size, inside the column.
+    EXPECT_LT(name->width(), name->sizeHint().width());
+    EXPECT_LE(name->geometry().right(), inspector->width());
+    saveArtifact(
+        renderedAt(inspector.get(), 2)
+            .copy(QRect(0, 0, inspector->width() * 2, int(inspector->sizeHint().height() * 2))),
+        QStringLiteral("segment-inspector-zoom-narrow-english-2x"));
+    useLanguage(QStringLiteral("zh-Hans"));
+    applyInterfaceLanguage();
 }
 
 TEST_F(EditorSegmentInspectorTest, ControlsTakeNoKeyboardFocus)

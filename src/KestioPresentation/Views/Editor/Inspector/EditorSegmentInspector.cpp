@@ -5,6 +5,7 @@
 #include <KestioPresentation/WorkbenchTime.h>
 #include <KestioViews/EditorSegmentInspector.h>
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -21,6 +22,11 @@ void retire(QPointer<Column> &slot)
 {
     Column *column = slot;
     slot = nullptr;
+    // Hiding the focus would hand it to the next field of the window, where Space and the
+    // arrows would then type instead of reaching the editor's shortcuts.
+    if (QWidget *focus = QApplication::focusWidget(); focus && column->isAncestorOf(focus)) {
+        focus->clearFocus();
+    }
     column->hide();
     column->deleteLater();
 }
