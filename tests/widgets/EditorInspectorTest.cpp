@@ -589,7 +589,7 @@ TEST_F(EditorInspectorTest, ClosingTheScreenCommitsATypedDepthAndReachesNoHalfDe
     EXPECT_EQ(probe->undoCount(), 1u);
 }
 
-TEST_F(EditorInspectorTest, PlaybackRecreatesNoWidgetAndLeavesATypedDraftAlone)
+TEST_F(EditorInspectorTest, PlaybackAndEditsRecreateNoWidgetAndLeaveATypedDraftAlone)
 {
     player = openReady(TakeBuilder::rich());
     show();
@@ -621,6 +621,20 @@ TEST_F(EditorInspectorTest, PlaybackRecreatesNoWidgetAndLeavesATypedDraftAlone)
     EXPECT_EQ(inspector->scrollView()->verticalScrollBar()->value(), scrolled);
     EXPECT_EQ(model->timeline()->zoomScale(), 1.8);
     EXPECT_EQ(probe->undoCount(), 0u);
+
+    // A commit of another control, and its undo, leave the same widgets and the typing.
+    model->togglePlayback();
+    QCheckBox *focusActions = focusActionsBox();
+    QTest::mouseClick(focusActions, Qt::LeftButton, {}, QPoint(6, focusActions->height() / 2));
+    player = finishRender();
+    EXPECT_EQ(probe->undoCount(), 1u);
+    model->undo();
+    player = finishRender();
+    const QList<QObject *> afterEdits = inspector->findChildren<QObject *>();
+    EXPECT_EQ(QSet<QObject *>(afterEdits.begin(), afterEdits.end()), identities);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->text(), QStringLiteral("3.2"));
+    EXPECT_EQ(field->cursorPosition(), 1);
 }
 
 TEST_F(EditorInspectorTest, TheMusicSheetOpensWindowModalInApplyMode)

@@ -108,6 +108,9 @@ EditorInspector::EditorInspector(StudioModel &model, StudioViewServices services
     m_scroll = new StudioScrollView(Qt::Vertical, this);
     m_scroll->setObjectName(QStringLiteral("editor.inspector.scroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Only text fields take the focus in the editor: a click on a check box or a header
+    // would otherwise hand it to the scroll view and finish the field being typed in.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     // The column paints its colour behind the scrolled content.
     m_scroll->setAutoFillBackground(false);
