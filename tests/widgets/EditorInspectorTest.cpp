@@ -1,4 +1,4 @@
-#include "StudioEditingTesting.h"
+#include "EditorScreenTesting.h"
 
 #include <KestioPresentation/WorkbenchTime.h>
 #include <KestioTestSupport/TempDir.h>
@@ -45,25 +45,13 @@ QString accessibleValue(QWidget *widget)
 
 // The editing screen with the inspector in its slot, bound to it as the studio binds it,
 // over the controller in the editor.
-class EditorInspectorTest : public EditorFixture
+class EditorInspectorTest : public EditorScreenFixture
 {
 protected:
     void SetUp() override
     {
-        EditorFixture::SetUp();
+        EditorScreenFixture::SetUp();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        StudioTheme::light().apply();
-        settings =
-            std::make_unique<QSettings>(QString::fromStdString((dir / "shortcuts.ini").string()),
-                                        QSettings::IniFormat);
-        shortcuts = std::make_unique<EditorShortcuts>(*settings);
-    }
-
-    void TearDown() override
-    {
-        workbench.reset();
-        QApplication::processEvents();
-        EditorFixture::TearDown();
     }
 
     void show()
@@ -165,11 +153,7 @@ protected:
         return field;
     }
 
-    TempDir dir;
     StudioViewServices services;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<EditorShortcuts> shortcuts;
-    std::unique_ptr<EditorWorkbench> workbench;
     EditorInspector *inspector = nullptr;
     std::shared_ptr<FakePreviewPlayer> player;
 };
