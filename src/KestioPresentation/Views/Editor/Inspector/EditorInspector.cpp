@@ -304,14 +304,9 @@ void EditorInspector::setShowMusicLibrary(bool show)
         m_sheet->close();
         return;
     }
-    auto *sheet =
-        new MusicLibraryView(m_model, MusicLibraryMode::ApplyToRecording, m_services, this);
-    sheet->setObjectName(QStringLiteral("musicLibrary.sheet"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet, &QObject::destroyed, this, [this] { Q_EMIT showMusicLibraryChanged(); });
-    m_sheet = sheet;
-    // open() is window-modal: the rest of the studio window waits, other windows do not.
-    sheet->open();
+    m_sheet =
+        MusicLibraryView::present(m_model, MusicLibraryMode::ApplyToRecording, m_services, this);
+    connect(m_sheet, &QObject::destroyed, this, [this] { Q_EMIT showMusicLibraryChanged(); });
     Q_EMIT showMusicLibraryChanged();
 }
 
