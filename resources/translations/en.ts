@@ -988,6 +988,66 @@
         <translation>Playback Speed</translation>
     </message>
     <message>
+        <source>检查器</source>
+        <translation>Inspector</translation>
+    </message>
+    <message>
+        <source>属性范围</source>
+        <translation>Scope</translation>
+    </message>
+    <message>
+        <source>片段</source>
+        <translation>Segment</translation>
+    </message>
+    <message>
+        <source>全局</source>
+        <translation>Global</translation>
+    </message>
+    <message>
+        <source>镜头与播放</source>
+        <translation>Camera &amp; Playback</translation>
+    </message>
+    <message>
+        <source>背景</source>
+        <translation>Background</translation>
+    </message>
+    <message>
+        <source>音频</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>素材信息</source>
+        <translation>Footage Info</translation>
+    </message>
+    <message>
+        <source>已展开</source>
+        <translation>Expanded</translation>
+    </message>
+    <message>
+        <source>已收起</source>
+        <translation>Collapsed</translation>
+    </message>
+    <message>
+        <source>默认倍率</source>
+        <translation>Default Zoom</translation>
+    </message>
+    <message>
+        <source>自动聚焦操作</source>
+        <translation>Auto-Focus on Actions</translation>
+    </message>
+    <message>
+        <source>隐藏浏览器地址栏和标签栏</source>
+        <translation>Hide Browser Address and Tab Bars</translation>
+    </message>
+    <message>
+        <source>原始时长</source>
+        <translation>Original Duration</translation>
+    </message>
+    <message>
+        <source>已录按键提示</source>
+        <translation>Recorded Key Captions</translation>
+    </message>
+    <message>
         <source>位置</source>
         <translation>Position</translation>
     </message>

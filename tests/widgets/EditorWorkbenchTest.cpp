@@ -1,4 +1,4 @@
-#include "StudioEditingTesting.h"
+#include "EditorScreenTesting.h"
 
 #include <KestioTestSupport/TempDir.h>
 #include <KestioTestSupport/WidgetTesting.h>
@@ -37,28 +37,10 @@ const EditorKeyPress kSelectAll = key(Qt::Key_A, U'a', Qt::ControlModifier);
 const EditorKeyPress kDelete = key(Qt::Key_Delete);
 const EditorKeyPress kEscape = key(Qt::Key_Escape, U'\x1b');
 
-// The editing screen over the controller in the editor (its renders and exports on the
-// test's command) and a shortcut store over a settings file of its own.
-class EditorWorkbenchTest : public EditorFixture
+// The editing screen over the controller in the editor.
+class EditorWorkbenchTest : public EditorScreenFixture
 {
 protected:
-    void SetUp() override
-    {
-        EditorFixture::SetUp();
-        StudioTheme::light().apply();
-        settings =
-            std::make_unique<QSettings>(QString::fromStdString((dir / "shortcuts.ini").string()),
-                                        QSettings::IniFormat);
-        shortcuts = std::make_unique<EditorShortcuts>(*settings);
-    }
-
-    void TearDown() override
-    {
-        workbench.reset();
-        QApplication::processEvents();
-        EditorFixture::TearDown();
-    }
-
     // The workbench as a window whose editing area is `area` (below the 54 px toolbar and
     // its divider), with a text field in the timeline and the inspector slots unless the
     // empty panels are asked for.
@@ -117,10 +99,6 @@ protected:
         ASSERT_TRUE(model->exporting());
     }
 
-    TempDir dir;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<EditorShortcuts> shortcuts;
-    std::unique_ptr<EditorWorkbench> workbench;
     std::shared_ptr<FakePreviewPlayer> player;
     QLineEdit *timelineField = nullptr;
     QLineEdit *inspectorField = nullptr;

@@ -167,6 +167,23 @@ const char *const kViewTextKeys[] = {
     QT_TRANSLATE_NOOP("Kestio", "减少"),
     QT_TRANSLATE_NOOP("Kestio", "字幕内容"),
     QT_TRANSLATE_NOOP("Kestio", "播放速率"),
+    // The inspector column.
+    QT_TRANSLATE_NOOP("Kestio", "检查器"),
+    QT_TRANSLATE_NOOP("Kestio", "属性范围"),
+    QT_TRANSLATE_NOOP("Kestio", "片段"),
+    QT_TRANSLATE_NOOP("Kestio", "全局"),
+    QT_TRANSLATE_NOOP("Kestio", "镜头与播放"),
+    QT_TRANSLATE_NOOP("Kestio", "背景"),
+    QT_TRANSLATE_NOOP("Kestio", "音频"),
+    QT_TRANSLATE_NOOP("Kestio", "素材信息"),
+    QT_TRANSLATE_NOOP("Kestio", "已展开"),
+    QT_TRANSLATE_NOOP("Kestio", "已收起"),
+    QT_TRANSLATE_NOOP("Kestio", "默认倍率"),
+    QT_TRANSLATE_NOOP("Kestio", "自动聚焦操作"),
+    QT_TRANSLATE_NOOP("Kestio", "隐藏浏览器地址栏和标签栏"),
+    QT_TRANSLATE_NOOP("Kestio", "原始时长"),
+    QT_TRANSLATE_NOOP("Kestio", "已录按键提示"),
+    QT_TRANSLATE_NOOP("Kestio", "操作提示"),
     // The inspector's segment half: zoom position, depth and tilt, the subtitle's heading
     // (its range and fixed-point readouts are not looked up).
     QT_TRANSLATE_NOOP("Kestio", "位置"),

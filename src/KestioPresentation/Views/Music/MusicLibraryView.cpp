@@ -152,6 +152,18 @@ MusicLibraryView::MusicLibraryView(StudioModel &model,
     connect(&m_model, &StudioModel::takeChanged, this, &MusicLibraryView::takeChanged);
 }
 
+MusicLibraryView *MusicLibraryView::present(StudioModel &model,
+                                            MusicLibraryMode mode,
+                                            StudioViewServices services,
+                                            QWidget *parent)
+{
+    auto *sheet = new MusicLibraryView(model, mode, std::move(services), parent);
+    sheet->setObjectName(QStringLiteral("musicLibrary.sheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+    return sheet;
+}
+
 MusicLibraryView::~MusicLibraryView()
 {
     stopPreview();

@@ -1,3 +1,4 @@
+#include <KestioViews/EditorInspector.h>
 #include <KestioViews/EditorTimelineView.h>
 #include <KestioViews/EditorWorkbench.h>
 #include <KestioViews/StudioScreens.h>
@@ -10,6 +11,9 @@ QWidget *makeEditorScreen(const StudioScreenContext &context, QWidget *parent)
     workbench->setRevealFile(context.services.revealFile);
     workbench->setKeyboardLayout(context.services.keyboardLayout);
     workbench->setTimeline(new EditorTimelineView(context.model, EditorShortcuts::shared()));
+    auto *inspector = new EditorInspector(context.model, context.services);
+    inspector->bindTo(*workbench);
+    workbench->setInspector(inspector);
     return workbench;
 }
 

@@ -95,12 +95,8 @@ void StudioView::setShowMusicLibrary(bool show)
         m_sheet->close();
         return;
     }
-    auto *sheet = new MusicLibraryView(m_model, MusicLibraryMode::Manage, m_services, this);
-    sheet->setObjectName(QStringLiteral("musicLibrary.sheet"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet, &QObject::destroyed, this, [this] { Q_EMIT showMusicLibraryChanged(); });
-    m_sheet = sheet;
-    sheet->open();
+    m_sheet = MusicLibraryView::present(m_model, MusicLibraryMode::Manage, m_services, this);
+    connect(m_sheet, &QObject::destroyed, this, [this] { Q_EMIT showMusicLibraryChanged(); });
     Q_EMIT showMusicLibraryChanged();
 }
 

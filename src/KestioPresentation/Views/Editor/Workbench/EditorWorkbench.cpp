@@ -184,6 +184,10 @@ EditorWorkbench::~EditorWorkbench()
 {
     // Destroying the children moves the focus; by then this is no workbench any more.
     disconnect(m_focusConnection);
+    // A field hidden with the screen commits its typed draft, and the views that hear of
+    // the edit ask the workbench; so the screen hides while it is still whole.
+    hide();
+    disconnect(&m_model, nullptr, this, nullptr);
 }
 
 QWidget *EditorWorkbench::makeToolbar()

@@ -63,6 +63,13 @@ public:
                      QWidget *parent = nullptr);
     ~MusicLibraryView() override;
 
+    // A sheet ("musicLibrary.sheet") opened window-modal over `parent`'s window, which
+    // deletes itself once closed.
+    static MusicLibraryView *present(StudioModel &model,
+                                     MusicLibraryMode mode,
+                                     StudioViewServices services,
+                                     QWidget *parent);
+
     MusicLibraryMode mode() const { return m_mode; }
     Phase phase() const { return m_phase; }
     const std::vector<MusicLibraryTrack> &tracks() const { return m_tracks; }
