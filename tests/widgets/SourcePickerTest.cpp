@@ -239,7 +239,8 @@ TEST_F(SourcePickerTest, EscapeClosesWithoutChanging)
     EXPECT_FALSE(picker->menu()->isVisible());
     EXPECT_EQ(chosen.count(), 0);
     EXPECT_EQ(picker->selection(), std::optional<SourceID>(100));
-    EXPECT_TRUE(picker->button()->hasFocus());
+    // The focus comes back when the window is active again, which a busy X server may delay.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return picker->button()->hasFocus(); }));
 }
 
 TEST_F(SourcePickerTest, AClickOutsideClosesTheMenuWithoutChanging)
