@@ -61,4 +61,9 @@ void applyInterfaceLanguage()
     }
 }
 
+QString interfaceText(const char *key)
+{
+    return AppLanguage::current().text(key);
+}
+
 } // namespace kestio

@@ -9,6 +9,7 @@
 #include <KestioPresentation/StudioShell.h>
 #include <KestioViews/MusicLibraryView.h>
 #include <KestioViews/StudioIcon.h>
+#include <KestioViews/StudioLanguage.h>
 #include <KestioViews/StudioListEmptyState.h>
 #include <KestioViews/StudioScrollView.h>
 #include <KestioViews/StudioStyle.h>
@@ -33,11 +34,6 @@ namespace kestio {
 namespace {
 
 constexpr const char *kUnplayable = QT_TRANSLATE_NOOP("Kestio", "这段音频无法播放或没有声音。");
-
-QString text(const char *key)
-{
-    return AppLanguage::current().text(key);
-}
 
 // Failure texts are keys too: an entry of the interface table replaces them, anything
 // else (a composed import line, a file system's text) shows as it is.
@@ -568,7 +564,7 @@ void MusicLibraryView::chooseImports()
     StudioOpenPanel panel;
     panel.mimeTypes = mimeTypesOf(QStringLiteral("audio"));
     panel.allowsMultipleSelection = true;
-    panel.prompt = text(QT_TRANSLATE_NOOP("Kestio", "导入"));
+    panel.prompt = interfaceText(QT_TRANSLATE_NOOP("Kestio", "导入"));
     QPointer self(this);
     std::vector<std::filesystem::path> chosen = m_services.shell->runOpenPanel(panel);
     if (!self || chosen.empty()) {
@@ -696,23 +692,24 @@ void MusicLibraryView::beginRename(const MusicLibraryTrack &track)
     auto *dialog = new QDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle(text(QT_TRANSLATE_NOOP("Kestio", "重命名")));
+    dialog->setWindowTitle(interfaceText(QT_TRANSLATE_NOOP("Kestio", "重命名")));
     auto *column = new QVBoxLayout(dialog);
-    auto *title = new QLabel(text(QT_TRANSLATE_NOOP("Kestio", "重命名")), dialog);
+    auto *title = new QLabel(interfaceText(QT_TRANSLATE_NOOP("Kestio", "重命名")), dialog);
     title->setFont(StudioStyle::font(StudioStyle::TextStyle::Headline));
     column->addWidget(title);
     auto *field = new QLineEdit(dialog);
     field->setObjectName(QStringLiteral("musicLibrary.rename.field"));
-    field->setPlaceholderText(text(QT_TRANSLATE_NOOP("Kestio", "名称")));
+    field->setPlaceholderText(interfaceText(QT_TRANSLATE_NOOP("Kestio", "名称")));
     field->setText(QString::fromStdString(track.name()));
     field->selectAll();
     column->addWidget(field);
     auto *buttons = new QDialogButtonBox(dialog);
-    QPushButton *save =
-        buttons->addButton(text(QT_TRANSLATE_NOOP("Kestio", "保存")), QDialogButtonBox::AcceptRole);
+    QPushButton *save = buttons->addButton(interfaceText(QT_TRANSLATE_NOOP("Kestio", "保存")),
+                                           QDialogButtonBox::AcceptRole);
     save->setObjectName(QStringLiteral("musicLibrary.rename.save"));
     save->setDefault(true);
-    buttons->addButton(text(QT_TRANSLATE_NOOP("Kestio", "取消")), QDialogButtonBox::RejectRole);
+    buttons->addButton(interfaceText(QT_TRANSLATE_NOOP("Kestio", "取消")),
+                       QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     column->addWidget(buttons);
@@ -743,13 +740,14 @@ void MusicLibraryView::beginRemove(const MusicLibraryTrack &track)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->setTextFormat(Qt::PlainText);
-    box->setText(text(QT_TRANSLATE_NOOP("Kestio", "从音乐库移除？")));
-    box->setInformativeText(text(QT_TRANSLATE_NOOP("Kestio", "已用在录制里的音乐会保留。")));
-    QPushButton *remove =
-        box->addButton(text(QT_TRANSLATE_NOOP("Kestio", "移除")), QMessageBox::DestructiveRole);
+    box->setText(interfaceText(QT_TRANSLATE_NOOP("Kestio", "从音乐库移除？")));
+    box->setInformativeText(
+        interfaceText(QT_TRANSLATE_NOOP("Kestio", "已用在录制里的音乐会保留。")));
+    QPushButton *remove = box->addButton(interfaceText(QT_TRANSLATE_NOOP("Kestio", "移除")),
+                                         QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("musicLibrary.remove.confirm"));
     QPushButton *cancel =
-        box->addButton(text(QT_TRANSLATE_NOOP("Kestio", "取消")), QMessageBox::RejectRole);
+        box->addButton(interfaceText(QT_TRANSLATE_NOOP("Kestio", "取消")), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     connect(box, &QMessageBox::finished, this, [this, box, remove](int) {

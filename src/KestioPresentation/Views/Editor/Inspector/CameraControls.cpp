@@ -6,6 +6,7 @@
 #include <KestioViews/AppearanceBinding.h>
 #include <KestioViews/InspectorNumber.h>
 #include <KestioViews/SpeedPicker.h>
+#include <KestioViews/StudioLanguage.h>
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -20,11 +21,6 @@ namespace {
 
 constexpr int kSpacing = 8;
 constexpr double kDepthStep = 0.25;
-
-QString text(const char *key)
-{
-    return AppLanguage::current().text(key);
-}
 
 // A check box of the editor: no keyboard focus, so Space stays the editor's key.
 QCheckBox *makeCheckBox(QWidget *parent)
@@ -120,8 +116,9 @@ void CameraControls::changeEvent(QEvent *event)
 
 void CameraControls::retranslate()
 {
-    m_focusActions->setText(text(QT_TRANSLATE_NOOP("Kestio", "自动聚焦操作")));
-    m_hideBrowserChrome->setText(text(QT_TRANSLATE_NOOP("Kestio", "隐藏浏览器地址栏和标签栏")));
+    m_focusActions->setText(interfaceText(QT_TRANSLATE_NOOP("Kestio", "自动聚焦操作")));
+    m_hideBrowserChrome->setText(
+        interfaceText(QT_TRANSLATE_NOOP("Kestio", "隐藏浏览器地址栏和标签栏")));
 }
 
 } // namespace kestio::inspector

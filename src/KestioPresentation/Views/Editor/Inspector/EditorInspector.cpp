@@ -13,6 +13,7 @@
 #include <KestioViews/InteractionCueControls.h>
 #include <KestioViews/MusicLibraryView.h>
 #include <KestioViews/StudioIcon.h>
+#include <KestioViews/StudioLanguage.h>
 #include <KestioViews/StudioScrollView.h>
 #include <KestioViews/StudioSegmentedControl.h>
 #include <KestioViews/StudioStyle.h>
@@ -32,11 +33,6 @@ constexpr int kTitleIcon = 16;
 constexpr int kTitleSpacing = 6;
 constexpr int kSegmentOption = 0;
 constexpr int kGlobalOption = 1;
-
-QString text(const char *key)
-{
-    return AppLanguage::current().text(key);
-}
 
 struct SectionInfo
 {
@@ -366,7 +362,7 @@ void EditorInspector::changeEvent(QEvent *event)
 
 void EditorInspector::retranslate()
 {
-    m_title->setText(text(QT_TRANSLATE_NOOP("Kestio", "检查器")));
+    m_title->setText(interfaceText(QT_TRANSLATE_NOOP("Kestio", "检查器")));
 }
 
 } // namespace kestio

@@ -3,6 +3,7 @@
 #include <KestioPresentation/AppLanguage.h>
 #include <KestioPresentation/StudioModel.h>
 #include <KestioPresentation/WorkbenchTime.h>
+#include <KestioViews/StudioLanguage.h>
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -13,11 +14,6 @@ namespace kestio::inspector {
 namespace {
 
 constexpr int kSpacing = 8;
-
-QString text(const char *key)
-{
-    return AppLanguage::current().text(key);
-}
 
 // A row with its title at the leading edge and its value at the trailing one.
 QWidget *makeRow(QLabel *&title, QLabel *&value, const char *identifier, QWidget *parent)
@@ -74,8 +70,8 @@ void FootageInfo::changeEvent(QEvent *event)
 
 void FootageInfo::retranslate()
 {
-    m_durationTitle->setText(text(QT_TRANSLATE_NOOP("Kestio", "原始时长")));
-    m_keyCuesTitle->setText(text(QT_TRANSLATE_NOOP("Kestio", "已录按键提示")));
+    m_durationTitle->setText(interfaceText(QT_TRANSLATE_NOOP("Kestio", "原始时长")));
+    m_keyCuesTitle->setText(interfaceText(QT_TRANSLATE_NOOP("Kestio", "已录按键提示")));
 }
 
 } // namespace kestio::inspector

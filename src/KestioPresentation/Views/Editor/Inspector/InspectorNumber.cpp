@@ -1,6 +1,7 @@
 #include <KestioPresentation/AppLanguage.h>
 #include <KestioPresentation/StudioModel.h>
 #include <KestioViews/InspectorNumber.h>
+#include <KestioViews/StudioLanguage.h>
 #include <KestioViews/StudioStyle.h>
 #include <KestioViews/StudioText.h>
 
@@ -83,11 +84,6 @@ protected:
 private:
     bool m_up;
 };
-
-QString text(const char *key)
-{
-    return AppLanguage::current().text(key);
-}
 
 } // namespace
 
@@ -321,12 +317,12 @@ void InspectorNumber::showText()
 
 void InspectorNumber::retranslate()
 {
-    const QString title = text(m_titleKey);
+    const QString title = interfaceText(m_titleKey);
     m_title->setText(title);
     m_field->setAccessibleName(title);
     m_stepper->setAccessibleName(title);
-    m_up->setAccessibleName(text("增加"));
-    m_down->setAccessibleName(text("减少"));
+    m_up->setAccessibleName(interfaceText("增加"));
+    m_down->setAccessibleName(interfaceText("减少"));
 }
 
 void InspectorNumber::restyle()

@@ -4,6 +4,7 @@
 #include <KestioPresentation/StudioModel.h>
 #include <KestioViews/EditorSegmentInspector.h>
 #include <KestioViews/SpeedPicker.h>
+#include <KestioViews/StudioLanguage.h>
 #include <KestioViews/StudioStyle.h>
 #include <KestioViews/StudioText.h>
 
@@ -19,11 +20,6 @@
 namespace kestio {
 
 namespace {
-
-QString text(const char *key)
-{
-    return AppLanguage::current().text(key);
-}
 
 // The heading's labels are read as one element: its own name, no children.
 class HeadingAccessible final : public QAccessibleWidget
@@ -153,12 +149,12 @@ QString SegmentHeading::spokenText() const
 
 void SegmentHeading::retranslate()
 {
-    m_title->setText(text(m_titleKey));
+    m_title->setText(interfaceText(m_titleKey));
     QString detail;
     if (m_range) {
         detail = EditorSegmentInspector::rangeText(*m_range);
     } else if (m_missingKey) {
-        detail = text(m_missingKey);
+        detail = interfaceText(m_missingKey);
     }
     m_detail->setText(detail);
     m_detail->setVisible(!detail.isEmpty());

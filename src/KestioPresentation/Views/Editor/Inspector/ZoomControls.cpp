@@ -7,6 +7,7 @@
 #include <KestioViews/InspectorNumber.h>
 #include <KestioViews/RotationIcon.h>
 #include <KestioViews/StudioIcon.h>
+#include <KestioViews/StudioLanguage.h>
 #include <KestioViews/StudioSegmentedControl.h>
 #include <KestioViews/StudioStyle.h>
 #include <KestioViews/StudioText.h>
@@ -27,11 +28,6 @@
 namespace kestio {
 
 namespace {
-
-QString text(const char *key)
-{
-    return AppLanguage::current().text(key);
-}
 
 // The preset tiles' rounded corners, which are also their hit area.
 constexpr qreal kPresetRadius = 6;
@@ -69,7 +65,7 @@ InspectorNumber::Range rangeOf(ZoomRotation::Axis axis)
 
 void setTitle(QAbstractButton *button, const char *key)
 {
-    const QString looked = text(key);
+    const QString looked = interfaceText(key);
     button->setToolTip(looked);
     button->setAccessibleName(looked);
 }
@@ -299,12 +295,13 @@ void RotationControls::update(const ZoomSegment &zoom)
 void RotationControls::showPresetName()
 {
     const auto &labels = EditorSegmentInspector::presetLabels();
-    m_presetName->setText(text(m_current ? labels[std::size_t(*m_current)] : kCustomAngle));
+    m_presetName->setText(
+        interfaceText(m_current ? labels[std::size_t(*m_current)] : kCustomAngle));
 }
 
 void RotationControls::retranslate()
 {
-    m_title->setText(text(QT_TRANSLATE_NOOP("Kestio", "3D 旋转")));
+    m_title->setText(interfaceText(QT_TRANSLATE_NOOP("Kestio", "3D 旋转")));
     showPresetName();
     const auto &labels = EditorSegmentInspector::presetLabels();
     for (std::size_t index = 0; index < labels.size(); ++index) {
@@ -474,11 +471,11 @@ void ZoomControls::setInherits(bool inherits)
 
 void ZoomControls::retranslate()
 {
-    m_positionTitle->setText(text(QT_TRANSLATE_NOOP("Kestio", "位置")));
-    const QString pick = text(QT_TRANSLATE_NOOP("Kestio", "更改固定位置"));
+    m_positionTitle->setText(interfaceText(QT_TRANSLATE_NOOP("Kestio", "位置")));
+    const QString pick = interfaceText(QT_TRANSLATE_NOOP("Kestio", "更改固定位置"));
     m_pick->setText(pick);
     m_pick->setAccessibleName(pick);
-    m_inherit->setText(text(QT_TRANSLATE_NOOP("Kestio", "使用全局倍率")));
+    m_inherit->setText(interfaceText(QT_TRANSLATE_NOOP("Kestio", "使用全局倍率")));
     m_rotation->retranslate();
 }
 

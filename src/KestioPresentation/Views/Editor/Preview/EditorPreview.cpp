@@ -6,6 +6,7 @@
 #include <KestioViews/EditorWorkbench.h>
 #include <KestioViews/PlayerView.h>
 #include <KestioViews/StudioIcon.h>
+#include <KestioViews/StudioLanguage.h>
 #include <KestioViews/StudioPreviewWell.h>
 #include <KestioViews/StudioStyle.h>
 
@@ -24,11 +25,6 @@
 namespace kestio {
 
 namespace {
-
-QString text(const char *key)
-{
-    return AppLanguage::current().text(key);
-}
 
 // A symbol in the secondary label colour, tinted when painted so it follows the theme.
 class StateIcon final : public QWidget
@@ -319,11 +315,12 @@ void EditorPreview::placePicture()
 
 void EditorPreview::retranslate()
 {
-    m_renderingText->setText(text(QT_TRANSLATE_NOOP("Kestio", "正在生成预览")));
-    m_deletedText->setText(text(QT_TRANSLATE_NOOP("Kestio", "画面已全部删除，可撤销恢复")));
-    m_unavailableText->setText(text(QT_TRANSLATE_NOOP("Kestio", "预览暂不可用")));
-    m_retry->setText(text(QT_TRANSLATE_NOOP("Kestio", "重新生成预览")));
-    m_picture->setAccessibleName(text(QT_TRANSLATE_NOOP("Kestio", "成片画面")));
+    m_renderingText->setText(interfaceText(QT_TRANSLATE_NOOP("Kestio", "正在生成预览")));
+    m_deletedText->setText(
+        interfaceText(QT_TRANSLATE_NOOP("Kestio", "画面已全部删除，可撤销恢复")));
+    m_unavailableText->setText(interfaceText(QT_TRANSLATE_NOOP("Kestio", "预览暂不可用")));
+    m_retry->setText(interfaceText(QT_TRANSLATE_NOOP("Kestio", "重新生成预览")));
+    m_picture->setAccessibleName(interfaceText(QT_TRANSLATE_NOOP("Kestio", "成片画面")));
 }
 
 void EditorPreview::changeEvent(QEvent *event)

@@ -5,6 +5,7 @@
 #include <KestioPresentation/WorkbenchTime.h>
 #include <KestioViews/EditorTransport.h>
 #include <KestioViews/StudioIcon.h>
+#include <KestioViews/StudioLanguage.h>
 #include <KestioViews/StudioStyle.h>
 
 #include <QBoxLayout>
@@ -25,14 +26,9 @@ namespace {
 
 constexpr double kFrame = 1.0 / 30;
 
-QString text(const char *key)
-{
-    return AppLanguage::current().text(key);
-}
-
 void setTitle(QToolButton *button, const char *title)
 {
-    const QString looked = text(title);
+    const QString looked = interfaceText(title);
     button->setText(looked);
     button->setToolTip(looked);
     button->setAccessibleName(looked);
@@ -208,7 +204,7 @@ EditorTransport::EditorTransport(StudioModel &model, QWidget *parent)
         refreshRange();
         refreshTime();
     });
-    m_scrubber->setAccessibleName(text(QT_TRANSLATE_NOOP("Kestio", "播放位置")));
+    m_scrubber->setAccessibleName(interfaceText(QT_TRANSLATE_NOOP("Kestio", "播放位置")));
     refreshPlayback();
     refreshRange();
     refreshTime();
@@ -246,7 +242,7 @@ void EditorTransport::changeEvent(QEvent *event)
         for (QToolButton *button : findChildren<QToolButton *>()) {
             setTitle(button, button->property("kestioTitle").toByteArray().constData());
         }
-        m_scrubber->setAccessibleName(text(QT_TRANSLATE_NOOP("Kestio", "播放位置")));
+        m_scrubber->setAccessibleName(interfaceText(QT_TRANSLATE_NOOP("Kestio", "播放位置")));
     }
     QWidget::changeEvent(event);
 }

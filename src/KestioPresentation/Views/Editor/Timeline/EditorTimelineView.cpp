@@ -8,6 +8,7 @@
 #include <KestioViews/EditorTimelineView.h>
 #include <KestioViews/SegmentLane.h>
 #include <KestioViews/StudioIcon.h>
+#include <KestioViews/StudioLanguage.h>
 #include <KestioViews/StudioScrollView.h>
 #include <KestioViews/StudioStyle.h>
 
@@ -48,11 +49,6 @@ constexpr double kClipLabelWidth = 58;
 // The ruler aims at one major tick per this many pixels; a label needs this much room.
 constexpr double kRulerSpacing = 72;
 constexpr double kRulerLabelRoom = 36;
-
-QString text(const char *key)
-{
-    return AppLanguage::current().text(key);
-}
 
 QToolButton *makeButton(const QString &icon, const char *name, QWidget *parent)
 {
@@ -102,10 +98,13 @@ public:
         : Row(view, parent)
     {
         setObjectName(QStringLiteral("editorTimeRuler"));
-        setAccessibleName(text(QT_TRANSLATE_NOOP("Kestio", "时间标尺")));
+        setAccessibleName(interfaceText(QT_TRANSLATE_NOOP("Kestio", "时间标尺")));
     }
 
-    void retranslate() { setAccessibleName(text(QT_TRANSLATE_NOOP("Kestio", "时间标尺"))); }
+    void retranslate()
+    {
+        setAccessibleName(interfaceText(QT_TRANSLATE_NOOP("Kestio", "时间标尺")));
+    }
     void playheadMoved()
     {
         QAccessibleValueChangeEvent changed(this, elementValue());
@@ -201,9 +200,9 @@ public:
         setObjectName(QStringLiteral("editor.footage.section"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setProperty("showsLabel", showsLabel());
-        setAccessibleName(text(QT_TRANSLATE_NOOP("Kestio", "素材片段")));
+        setAccessibleName(interfaceText(QT_TRANSLATE_NOOP("Kestio", "素材片段")));
         m_value = fillPlaceholders(
-            text(QT_TRANSLATE_NOOP("Kestio", "%@ – %@, %@")),
+            interfaceText(QT_TRANSLATE_NOOP("Kestio", "%@ – %@, %@")),
             {workbenchTime(range.lower), workbenchTime(range.upper), displayRate(speed)});
     }
 
@@ -273,12 +272,12 @@ public:
         : Row(view, parent)
     {
         setObjectName(QStringLiteral("editorSourceLane"));
-        setAccessibleName(text(QT_TRANSLATE_NOOP("Kestio", "素材轨")));
+        setAccessibleName(interfaceText(QT_TRANSLATE_NOOP("Kestio", "素材轨")));
     }
 
     void retranslate()
     {
-        setAccessibleName(text(QT_TRANSLATE_NOOP("Kestio", "素材轨")));
+        setAccessibleName(interfaceText(QT_TRANSLATE_NOOP("Kestio", "素材轨")));
         rebuild();
     }
 
@@ -696,7 +695,7 @@ std::optional<TimeRange> EditorTimelineView::draftOrSelection() const
 
 QString EditorTimelineView::scaleText(double scale)
 {
-    return fillPlaceholders(text(QT_TRANSLATE_NOOP("Kestio", "%lld×")),
+    return fillPlaceholders(interfaceText(QT_TRANSLATE_NOOP("Kestio", "%lld×")),
                             {QString::number(std::llround(scale))});
 }
 
@@ -921,28 +920,28 @@ void EditorTimelineView::refreshColours()
 void EditorTimelineView::retranslate()
 {
     const auto help = [this](const char *key, EditorAction action) {
-        return fillPlaceholder(text(key), m_shortcuts[action].displayName());
+        return fillPlaceholder(interfaceText(key), m_shortcuts[action].displayName());
     };
     // The footer's texts are looked up here, not on each move of a drag.
-    m_footerHint = text(QT_TRANSLATE_NOOP("Kestio", "点选素材片段可调速，拖动可选择画面"));
-    m_rangeFormat = text(QT_TRANSLATE_NOOP("Kestio", "%@ – %@"));
-    m_scaleFormat = text(QT_TRANSLATE_NOOP("Kestio", "%lld×"));
-    const QString split = text(QT_TRANSLATE_NOOP("Kestio", "在播放头拆分"));
+    m_footerHint = interfaceText(QT_TRANSLATE_NOOP("Kestio", "点选素材片段可调速，拖动可选择画面"));
+    m_rangeFormat = interfaceText(QT_TRANSLATE_NOOP("Kestio", "%@ – %@"));
+    m_scaleFormat = interfaceText(QT_TRANSLATE_NOOP("Kestio", "%lld×"));
+    const QString split = interfaceText(QT_TRANSLATE_NOOP("Kestio", "在播放头拆分"));
     m_split->setToolTip(split);
     m_split->setAccessibleName(split);
     m_delete->setToolTip(
         help(QT_TRANSLATE_NOOP("Kestio", "删除所选（%@）"), EditorAction::DeleteSelection));
-    m_delete->setAccessibleName(text(QT_TRANSLATE_NOOP("Kestio", "删除所选")));
+    m_delete->setAccessibleName(interfaceText(QT_TRANSLATE_NOOP("Kestio", "删除所选")));
     m_undo->setToolTip(help(QT_TRANSLATE_NOOP("Kestio", "撤销（%@）"), EditorAction::Undo));
-    m_undo->setAccessibleName(text(QT_TRANSLATE_NOOP("Kestio", "撤销")));
+    m_undo->setAccessibleName(interfaceText(QT_TRANSLATE_NOOP("Kestio", "撤销")));
     m_redo->setToolTip(help(QT_TRANSLATE_NOOP("Kestio", "重做（%@）"), EditorAction::Redo));
-    m_redo->setAccessibleName(text(QT_TRANSLATE_NOOP("Kestio", "重做")));
-    m_slider->setAccessibleName(text(QT_TRANSLATE_NOOP("Kestio", "时间线显示比例")));
+    m_redo->setAccessibleName(interfaceText(QT_TRANSLATE_NOOP("Kestio", "重做")));
+    m_slider->setAccessibleName(interfaceText(QT_TRANSLATE_NOOP("Kestio", "时间线显示比例")));
     const char *const lanes[] = {QT_TRANSLATE_NOOP("Kestio", "素材"),
                                  QT_TRANSLATE_NOOP("Kestio", "缩放"),
                                  QT_TRANSLATE_NOOP("Kestio", "字幕")};
     for (std::size_t i = 0; i < m_laneLabels.size(); ++i) {
-        m_laneLabels[i]->setText(text(lanes[i]));
+        m_laneLabels[i]->setText(interfaceText(lanes[i]));
     }
     m_ruler->retranslate();
     m_footage->retranslate();

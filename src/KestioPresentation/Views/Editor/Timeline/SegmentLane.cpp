@@ -4,6 +4,7 @@
 #include <KestioPresentation/TimelineTexts.h>
 #include <KestioViews/SegmentLane.h>
 #include <KestioViews/StudioIcon.h>
+#include <KestioViews/StudioLanguage.h>
 #include <KestioViews/StudioStyle.h>
 
 #include <QContextMenuEvent>
@@ -37,11 +38,6 @@ constexpr double kGripHeight = 10;
 constexpr double kSpacing = 2;
 constexpr double kIconSize = 10;
 constexpr int kHintPadding = 8;
-
-QString text(const char *key)
-{
-    return AppLanguage::current().text(key);
-}
 
 double clampedRatio(double value, double whole)
 {
@@ -189,7 +185,7 @@ public:
     QAccessible::Role elementRole() const override { return QAccessible::Button; }
     QString elementValue() const override
     {
-        return fillPlaceholders(text(QT_TRANSLATE_NOOP("Kestio", "%@ – %@")),
+        return fillPlaceholders(interfaceText(QT_TRANSLATE_NOOP("Kestio", "%@ – %@")),
                                 {workbenchTime(m_shown.lower), workbenchTime(m_shown.upper)});
     }
     bool pressable() const override { return true; }
@@ -261,7 +257,7 @@ protected:
         const Uuid id = m_id;
         QMenu menu;
         menu.setObjectName(QStringLiteral("editor.timeline.clipMenu"));
-        QAction *remove = menu.addAction(text(QT_TRANSLATE_NOOP("Kestio", "删除")));
+        QAction *remove = menu.addAction(interfaceText(QT_TRANSLATE_NOOP("Kestio", "删除")));
         remove->setObjectName(QStringLiteral("editor.timeline.clipMenu.delete"));
         bool chosen = false;
         QObject::connect(remove, &QAction::triggered, &menu, [&chosen] { chosen = true; });
@@ -293,10 +289,10 @@ SegmentLane::~SegmentLane() = default;
 
 void SegmentLane::retranslate()
 {
-    setAccessibleName(text(m_fields.laneLabel));
-    m_hint = text(m_fields.hint);
+    setAccessibleName(interfaceText(m_fields.laneLabel));
+    m_hint = interfaceText(m_fields.hint);
     setAccessibleDescription(m_hint);
-    m_clipLabel = text(m_fields.clipLabel);
+    m_clipLabel = interfaceText(m_fields.clipLabel);
     for (auto &[id, clip] : m_clips) {
         clip->setAccessibleName(m_clipLabel);
     }

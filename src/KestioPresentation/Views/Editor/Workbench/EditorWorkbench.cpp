@@ -8,6 +8,7 @@
 #include <KestioViews/EditorWorkbench.h>
 #include <KestioViews/MovieExportPanel.h>
 #include <KestioViews/StudioIcon.h>
+#include <KestioViews/StudioLanguage.h>
 #include <KestioViews/StudioPreviewWell.h>
 #include <KestioViews/StudioSecondaryButtonStyle.h>
 #include <KestioViews/StudioStyle.h>
@@ -66,11 +67,6 @@ constexpr int kToolbarHeight = 54;
 constexpr int kTargetingBarHeight = 32;
 constexpr int kTransportHeight = 38;
 constexpr int kPadding = 16;
-
-QString text(const char *key)
-{
-    return AppLanguage::current().text(key);
-}
 
 // Editor buttons take no keyboard focus, so Space and the arrows always reach the
 // shortcuts and no focus change commits a field being typed in.
@@ -551,7 +547,7 @@ void EditorWorkbench::refresh()
     m_newRecording->setEnabled(!exporting);
     m_title->setDetail(m_model.projectTitle());
     m_activity->setVisible(m_model.rendering() || exporting || m_model.importingMusic());
-    m_activityLabel->setText(text(activityLabel()));
+    m_activityLabel->setText(interfaceText(activityLabel()));
     QPalette secondary = m_activityLabel->palette();
     secondary.setColor(QPalette::WindowText, StudioStyle::secondaryLabel());
     m_activityLabel->setPalette(secondary);
@@ -567,17 +563,18 @@ void EditorWorkbench::refresh()
 
 void EditorWorkbench::retranslate()
 {
-    m_newRecording->setText(text(QT_TRANSLATE_NOOP("Kestio", "新录制")));
-    m_revealButton->setText(text(QT_TRANSLATE_NOOP("Kestio", "在 Finder 中显示成片")));
-    const QString toggle = m_inspectorVisible ? text(QT_TRANSLATE_NOOP("Kestio", "收起检查器"))
-                                              : text(QT_TRANSLATE_NOOP("Kestio", "展开检查器"));
+    m_newRecording->setText(interfaceText(QT_TRANSLATE_NOOP("Kestio", "新录制")));
+    m_revealButton->setText(interfaceText(QT_TRANSLATE_NOOP("Kestio", "在 Finder 中显示成片")));
+    const QString toggle = m_inspectorVisible
+                               ? interfaceText(QT_TRANSLATE_NOOP("Kestio", "收起检查器"))
+                               : interfaceText(QT_TRANSLATE_NOOP("Kestio", "展开检查器"));
     m_inspectorToggle->setToolTip(toggle);
     m_inspectorToggle->setAccessibleName(toggle);
-    m_cancelExport->setText(text(QT_TRANSLATE_NOOP("Kestio", "取消导出")));
-    m_export->setText(text(QT_TRANSLATE_NOOP("Kestio", "导出")));
-    m_targetingText->setText(text(QT_TRANSLATE_NOOP("Kestio", "在预览中点选固定中心")));
-    m_cancelTargeting->setText(text(QT_TRANSLATE_NOOP("Kestio", "取消（Esc）")));
-    m_activityLabel->setText(text(activityLabel()));
+    m_cancelExport->setText(interfaceText(QT_TRANSLATE_NOOP("Kestio", "取消导出")));
+    m_export->setText(interfaceText(QT_TRANSLATE_NOOP("Kestio", "导出")));
+    m_targetingText->setText(interfaceText(QT_TRANSLATE_NOOP("Kestio", "在预览中点选固定中心")));
+    m_cancelTargeting->setText(interfaceText(QT_TRANSLATE_NOOP("Kestio", "取消（Esc）")));
+    m_activityLabel->setText(interfaceText(activityLabel()));
 }
 
 void EditorWorkbench::changeEvent(QEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace kestio {
 
 // The one call after the interface-language preference changes: installs the chosen
@@ -7,5 +9,8 @@ namespace kestio {
 // locale to the language's and sends QEvent::LanguageChange to every widget, whose
 // changeEvent then looks its texts up again. Also run once at start. Main thread.
 void applyInterfaceLanguage();
+
+// A text key looked up in the interface language in force (the key itself without an entry).
+QString interfaceText(const char *key);
 
 } // namespace kestio
