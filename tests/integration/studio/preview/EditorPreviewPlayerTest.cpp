@@ -142,6 +142,28 @@ TEST_F(EditorPreviewPlayerTest, TheViewShowsTheSeekedFrameAndTheStepButtonsMoveB
     EXPECT_EQ(shownCode(view), 30);
 }
 
+TEST_F(EditorPreviewPlayerTest, TheMovieIsComposedAtThePicturesDevicePixelsAndAgainOnAResize)
+{
+    model->seek(31 * kFrame);
+    settleSeeks();
+    // A well larger than the movie: the movie's own size, enlarged by the view.
+    EXPECT_EQ(view->frame().size(), QSize(320, 180));
+
+    workbench->resize(760, 480);
+    const auto device = [&] {
+        return (QSizeF(view->size()) * view->devicePixelRatioF()).toSize();
+    };
+    ASSERT_TRUE(runUntil([&] { return view->width() < 320 && view->frame().size() == device(); }))
+        << view->frame().width() << " for " << device().width();
+    EXPECT_EQ(view->frame().size(), device());
+    EXPECT_EQ(shownCode(view), 31);
+    saveArtifact(grabbed(workbench.get()), QStringLiteral("preview-small-well"));
+
+    workbench->resize(1100, 760);
+    ASSERT_TRUE(runUntil([&] { return view->frame().size() == QSize(320, 180); }));
+    EXPECT_EQ(shownCode(view), 31);
+}
+
 TEST_F(EditorPreviewPlayerTest, ADragOfTheScrubberSeeksPausedAndPlaybackResumesAfter)
 {
     auto *scrubber = find<ScrubberSlider>("editor.transport.scrubber");
