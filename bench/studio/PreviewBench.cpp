@@ -294,9 +294,10 @@ int main(int argc, char **argv)
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const bool quick = std::erase(arguments, "--quick") > 0;
     const double duration = arguments.size() > 0 ? std::atof(arguments[0].c_str()) : 60;
-    const double playSeconds =
-        std::min(arguments.size() > 1 ? std::atof(arguments[1].c_str()) : quick ? 6.0 : 20.0,
-                 duration);
+    const double playSeconds = std::min(arguments.size() > 1 ? std::atof(arguments[1].c_str())
+                                        : quick              ? 6.0
+                                                             : 20.0,
+                                        duration);
     const int seekCount = quick ? 30 : 100;
     giveUpAfter(quick ? 180 : 600);
     if (!(duration >= 2) || !(playSeconds > 0)) {
