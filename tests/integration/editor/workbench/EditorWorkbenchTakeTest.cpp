@@ -27,12 +27,6 @@ namespace {
 
 constexpr double kFrame = 1.0 / 30;
 
-int shownCode(PlayerView *view)
-{
-    const QImage image = view->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    return readFrameCode(image.constBits(), image.width(), image.height(), image.bytesPerLine());
-}
-
 // The editing screen over the controller with a stripe-coded 3 s take committed to the
 // real store of a temporary library, its preview rendered and played for real.
 class EditorWorkbenchTakeTest : public ::testing::Test
@@ -117,7 +111,7 @@ protected:
         EXPECT_EQ(find<QLabel>("editor.transport.time")->text(),
                   workbenchTime(playhead, 2) + QStringLiteral(" / 00:03.00"));
         EXPECT_NEAR(find<ScrubberSlider>("editor.transport.scrubber")->time(), playhead, 0.002);
-        EXPECT_EQ(shownCode(view), int(std::floor(playhead / kFrame + 1e-6)));
+        EXPECT_EQ(shownFrameCode(view), int(std::floor(playhead / kFrame + 1e-6)));
     }
 
     TempDir dir;
@@ -133,7 +127,7 @@ protected:
 TEST_F(EditorWorkbenchTakeTest, ItsKeysStepAndPlayTheStoredTakeAndTheTransportFollows)
 {
     EXPECT_EQ(find<QLabel>("editor.transport.time")->text(), QStringLiteral("00:00.00 / 00:03.00"));
-    EXPECT_EQ(shownCode(view), 0);
+    EXPECT_EQ(shownFrameCode(view), 0);
 
     // A held arrow steps once per repeat.
     QTest::keyClick(workbench.get(), Qt::Key_Right);
@@ -154,7 +148,7 @@ TEST_F(EditorWorkbenchTakeTest, ItsKeysStepAndPlayTheStoredTakeAndTheTransportFo
     EXPECT_TRUE(model->isPlaying());
     EXPECT_EQ(play->text(), QStringLiteral("暂停"));
     ASSERT_TRUE(runUntil([&] { return model->playhead() > 1.0; }, 5000));
-    ASSERT_TRUE(runUntil([&] { return shownCode(view) > 20; }));
+    ASSERT_TRUE(runUntil([&] { return shownFrameCode(view) > 20; }));
     QTest::keyClick(workbench.get(), Qt::Key_Space);
     EXPECT_FALSE(model->isPlaying());
     EXPECT_EQ(play->text(), QStringLiteral("播放"));
