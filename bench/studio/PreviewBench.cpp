@@ -38,6 +38,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -114,27 +116,37 @@ void giveUpAfter(double limit)
     }).detach();
 }
 
+// The waits sleep in the event loop: a wait that polled would count a core of its own into
+// the CPU measured beside the player.
+
 // The main thread's events until `done`; fails the run after `milliseconds`.
 void waitFor(const std::function<bool()> &done, int milliseconds = 20000)
 {
     QElapsedTimer timer;
     timer.start();
+    // Seek completions come from the worker without an event: look again every millisecond.
+    QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
+    poll.start(1);
     while (!done()) {
         if (timer.elapsed() > milliseconds) {
             fail("a wait did not end");
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 
 void runFor(double seconds)
 {
-    const auto end =
-        Clock::now()
-        + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    while (Clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    if (seconds <= 0) {
+        return;
     }
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(std::lround(seconds * 1000)),
+                       Qt::PreciseTimer,
+                       &loop,
+                       &QEventLoop::quit);
+    loop.exec();
 }
 
 // The editor's player interface over the media player, as the studio's adapter gives it,
@@ -441,9 +453,7 @@ int main(int argc, char **argv)
             const auto due = dragStart
                              + std::chrono::duration_cast<Clock::duration>(
                                  std::chrono::duration<double>(i / 60.0));
-            while (Clock::now() < due) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            }
+            runFor(seconds(due - Clock::now()));
         }
         waitFor([&] { return completed.load() == kMoves; });
         runFor(0.2);

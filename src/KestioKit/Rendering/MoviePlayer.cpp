@@ -104,13 +104,13 @@ struct MoviePlayer::Impl
                 if (shares) {
                     composed = composed.copy();
                 }
-                // The canvas is opaque, so its premultiplied or RGB32 pixels already are
-                // ARGB32 ones: the view's format, without converting.
+                // The canvas is opaque, so its premultiplied or ARGB32 pixels already are
+                // RGB32 ones: the format the view draws without blending, as a plain copy.
                 if (composed.format() == QImage::Format_ARGB32_Premultiplied
-                    || composed.format() == QImage::Format_RGB32) {
-                    composed.reinterpretAsFormat(QImage::Format_ARGB32);
-                } else if (composed.format() != QImage::Format_ARGB32) {
-                    composed.convertTo(QImage::Format_ARGB32);
+                    || composed.format() == QImage::Format_ARGB32) {
+                    composed.reinterpretAsFormat(QImage::Format_RGB32);
+                } else if (composed.format() != QImage::Format_RGB32) {
+                    composed.convertTo(QImage::Format_RGB32);
                 }
                 return composed;
             }

@@ -69,7 +69,7 @@ struct PlayerMovies
                       composed.height,
                       composed.stride,
                       composed.layout == PixelLayout::Rgba ? QImage::Format_RGBA8888
-                                                           : QImage::Format_ARGB32)
+                                                           : QImage::Format_RGB32)
             .copy();
     }
 

@@ -37,7 +37,8 @@ public:
     // Output seconds; stops at the movie's end.
     double currentTime() const;
     double duration() const;
-    // The frame shown last; null before the first one is ready.
+    // The frame shown last (opaque, Format_RGB32 when composed); null before the first one
+    // is ready.
     QImage currentFrame() const;
     // Composes the frames to fit inside `pixels` (aspect kept, never above the movie's size)
     // where the composition can, and recomposes the shown frame while paused. Empty: the
