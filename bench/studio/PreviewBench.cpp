@@ -8,7 +8,8 @@
 //   in a PlayerView of a 960-pixel-wide well; single steps forward and back; a drag of 300
 //   moves at 60 Hz, counting the frames composed and checking the last one painted;
 // - playback (20 s, 6 s in a quick run): late frames and CPU of the player alone at the movie's
-//   size and at the well's, of the player with the view in the well, and of
+//   size and at the well's, of the player with the view in the well (the last two in
+//   alternating halves), and of
 //   `ffmpeg -re -i source.mp4 -t 20 -f null -`;
 // - the memory the undo history gains over 1,000 commits on a take with 200,000
 //   interaction samples, against the size of that take's "evidence.json";
@@ -479,21 +480,29 @@ int main(int argc, char **argv)
         BenchPlayer player(movie);
         alone = play(player, playSeconds);
     }
-    g_step = "playback of the player at the well's size";
-    {
-        BenchPlayer player(movie);
-        player.setFrameSize(QSize(960, 540));
-        small = play(player, playSeconds);
-    }
-    g_step = "playback in the well";
-    {
+    // At the well's size without and with the view, in alternating halves (A B B A), so a
+    // change of load on this shared machine falls on both.
+    const auto add = [](Playback &sum, const Playback &part) {
+        sum.cpu += part.cpu;
+        sum.played += part.played;
+        sum.late += part.late;
+    };
+    for (const bool withView : {false, true, true, false}) {
+        if (!withView) {
+            g_step = "playback of the player at the well's size";
+            BenchPlayer player(movie);
+            player.setFrameSize(QSize(960, 540));
+            add(small, play(player, playSeconds / 2));
+            continue;
+        }
+        g_step = "playback in the well";
         auto player = std::make_shared<BenchPlayer>(movie);
         ShownWell well(player);
         const std::int64_t paintedBefore = well.view->framesPainted();
         const std::int64_t lateBefore = well.latePaints;
-        shown = play(*player, playSeconds);
-        paints = well.view->framesPainted() - paintedBefore;
-        latePaints = well.latePaints - lateBefore;
+        add(shown, play(*player, playSeconds / 2));
+        paints += well.view->framesPainted() - paintedBefore;
+        latePaints += well.latePaints - lateBefore;
     }
     g_step = "playback of ffmpeg -re";
     double ffmpegCpu = 0;
