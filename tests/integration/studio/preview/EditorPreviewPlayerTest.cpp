@@ -195,7 +195,12 @@ TEST_F(EditorPreviewPlayerTest, AnExportThroughThePanelWritesTheFormatOfItsExten
             panel.confirm(QString::fromStdString((dir / c.typed).string()));
             return panel.destination();
         });
-        ASSERT_TRUE(runUntil([&] { return model->outputFile() == c.written; }, 60000));
+        // The export ends after it names its file; the next case needs it ended.
+        ASSERT_TRUE(
+            runUntil([&] { return model->outputFile() == c.written && !model->exporting(); },
+                     60000))
+            << "exporting " << model->exporting() << ", waiting " << model->waitingForExport()
+            << ", notice " << model->notice().value_or(QString()).toStdString();
         ASSERT_TRUE(std::filesystem::exists(c.written));
         QProcess check;
         if (c.format == 1) {
