@@ -334,6 +334,7 @@ int exportOnce(int argc, char **argv)
                      movie.videoHeight,
                      PixelLayout::Rgba,
                      [](const VideoFrame &f, Ticks) { return f; },
+                     {},
                      {}};
     movie.exportMovie(out, clarity, gifLength);
     return 0;

@@ -35,6 +35,7 @@ public:
     }
     double currentTime() const override { return m_player.currentTime(); }
     QImage currentFrame() const override { return m_player.currentFrame(); }
+    void setFrameSize(QSize devicePixels) override { m_player.setFrameSize(devicePixels); }
 
     Observer addPeriodicObserver(std::function<void()> tick) override
     {

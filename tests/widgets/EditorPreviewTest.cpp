@@ -8,6 +8,7 @@
 #include <KestioViews/PlayerView.h>
 #include <KestioViews/StudioTheme.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -147,6 +148,10 @@ TEST_F(EditorPreviewTest, TheWellShowsTheFirstStateThatApplies)
     settle();
     QWidget *picture = find("editor.preview.movie");
     EXPECT_EQ(picture->accessibleName(), QStringLiteral("成片画面"));
+    QAccessibleInterface *element = QAccessible::queryAccessibleInterface(picture);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->role(), QAccessible::Graphic);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("成片画面"));
     EXPECT_TRUE(picture->isVisible());
     // Aspect fit inside the well.
     const QSize area = picture->parentWidget()->size();
@@ -168,9 +173,17 @@ TEST_F(EditorPreviewTest, APlayerViewRepaintsOnlyOnNewFramesAndKeepsTheLastAcros
     auto first = std::make_shared<FakePreviewPlayer>();
     PlayerView view;
     view.resize(160, 90);
+    settle();
     ASSERT_TRUE(showAndWait(&view));
     view.setPlayer(first);
     ASSERT_EQ(first->frames.size(), 1U);
+    // The player composes at the picture's device pixels, and again on a resize.
+    ASSERT_FALSE(first->frameSizes.empty());
+    EXPECT_EQ(first->frameSizes.back(), QSize(160, 90));
+    view.resize(128, 72);
+    settle();
+    EXPECT_EQ(first->frameSizes.back(), QSize(128, 72));
+    view.resize(160, 90);
     first->show(solid({320, 180}, Qt::green));
     settle();
     EXPECT_EQ(view.framesPainted(), 1);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -52,6 +53,8 @@ struct MoviePlayer::Impl
     std::vector<std::function<void()>> completions;
     std::int64_t shownFrame = -1;
     QImage frame;
+    // Empty: the movie's own size.
+    QSize frameSize;
     std::int64_t played = 0;
     std::int64_t late = 0;
 
@@ -79,7 +82,7 @@ struct MoviePlayer::Impl
         return std::clamp<std::int64_t>(static_cast<std::int64_t>(index), 0, lastFrame);
     }
 
-    QImage compose(FrameSource &source, std::int64_t k)
+    QImage compose(FrameSource &source, std::int64_t k, QSize size)
     {
         try {
             const Ticks time = outputFrameTime(k);
@@ -87,10 +90,12 @@ struct MoviePlayer::Impl
             if (decoded == nullptr) {
                 return {};
             }
-            if (movie.effects.composeImage) {
+            const bool smaller = !size.isEmpty() && movie.effects.composeImageAt;
+            if (smaller || movie.effects.composeImage) {
                 // Handed over as it is: the one copy left is for a picture that shares
                 // the decoded frame, whose pixels the source reuses.
-                QImage composed = movie.effects.composeImage(*decoded, time);
+                QImage composed = smaller ? movie.effects.composeImageAt(*decoded, time, size)
+                                          : movie.effects.composeImage(*decoded, time);
                 const auto *pixels = reinterpret_cast<const std::uint8_t *>(composed.constBits());
                 const std::uint8_t *decodedPixels = decoded->bytes.data();
                 const std::less<const std::uint8_t *> before;
@@ -99,13 +104,13 @@ struct MoviePlayer::Impl
                 if (shares) {
                     composed = composed.copy();
                 }
-                // The canvas is opaque, so its premultiplied or RGB32 pixels already are
-                // ARGB32 ones: the view's format, without converting.
+                // The canvas is opaque, so its premultiplied or ARGB32 pixels already are
+                // RGB32 ones: the format the view draws without blending, as a plain copy.
                 if (composed.format() == QImage::Format_ARGB32_Premultiplied
-                    || composed.format() == QImage::Format_RGB32) {
-                    composed.reinterpretAsFormat(QImage::Format_ARGB32);
-                } else if (composed.format() != QImage::Format_ARGB32) {
-                    composed.convertTo(QImage::Format_ARGB32);
+                    || composed.format() == QImage::Format_ARGB32) {
+                    composed.reinterpretAsFormat(QImage::Format_RGB32);
+                } else if (composed.format() != QImage::Format_RGB32) {
+                    composed.convertTo(QImage::Format_RGB32);
                 }
                 return composed;
             }
@@ -153,8 +158,9 @@ struct MoviePlayer::Impl
                 seekFrame.reset();
                 std::vector<std::function<void()>> done;
                 done.swap(completions);
+                const QSize size = frameSize;
                 lock.unlock();
-                QImage image = source ? compose(*source, k) : QImage();
+                QImage image = source ? compose(*source, k, size) : QImage();
                 lock.lock();
                 // A newer seek made meanwhile shows its own frame next.
                 if (!seekFrame) {
@@ -179,8 +185,9 @@ struct MoviePlayer::Impl
                 wake.wait(lock);
                 continue;
             }
+            const QSize size = frameSize;
             lock.unlock();
-            QImage image = compose(*source, next);
+            QImage image = compose(*source, next, size);
             lock.lock();
             if (generation != started) {
                 continue;
@@ -362,6 +369,38 @@ QImage MoviePlayer::currentFrame() const
 {
     const std::lock_guard lock(m_impl->mutex);
     return m_impl->frame;
+}
+
+void MoviePlayer::setFrameSize(QSize pixels)
+{
+    Impl &d = *m_impl;
+    const QSize full(d.movie.videoWidth, d.movie.videoHeight);
+    QSize size;
+    if (!pixels.isEmpty() && !full.isEmpty()
+        && (pixels.width() < full.width() || pixels.height() < full.height())) {
+        const double scale = std::min(double(pixels.width()) / full.width(),
+                                      double(pixels.height()) / full.height());
+        size = QSize(std::max(int(std::lround(full.width() * scale)), 1),
+                     std::max(int(std::lround(full.height() * scale)), 1));
+        // The view's own rounding of the same fit: take its pixels, for a 1:1 paint.
+        if (std::abs(size.width() - pixels.width()) <= 1
+            && std::abs(size.height() - pixels.height()) <= 1) {
+            size = pixels;
+        }
+    }
+    {
+        const std::lock_guard lock(d.mutex);
+        if (size == d.frameSize) {
+            return;
+        }
+        d.frameSize = size;
+        // Playback composes the next frames at the new size anyway.
+        if (d.playing || d.shownFrame < 0 || d.seekFrame) {
+            return;
+        }
+        d.seekFrame = d.shownFrame;
+    }
+    d.wake.notify_all();
 }
 
 void MoviePlayer::setOnEnded(std::function<void()> ended)

@@ -15,6 +15,34 @@ namespace kestio {
 
 namespace {
 
+// One finished frame at a size, opaque, as an image that may share the source's pixels.
+QImage composeAt(const MovieFrames &frames, const VideoFrame &source, Ticks outputTime, QSize size)
+{
+    const QImage in(source.bytes.data(),
+                    source.width,
+                    source.height,
+                    source.stride,
+                    QImage::Format_RGB32);
+    QImage out = frames.frame(in, secondsFromTicks(outputTime), size);
+    // The composed canvas is opaque, where premultiplied pixels are already RGB32 ones
+    // and are used as they are. convertToFormat would hand the rows to Qt's own thread
+    // pool and wait for it.
+    bool opaque = out.format() == QImage::Format_ARGB32_Premultiplied;
+    const int outWidth = out.width();
+    for (int y = 0; opaque && y < out.height(); ++y) {
+        const auto *pixels = reinterpret_cast<const QRgb *>(out.constScanLine(y));
+        QRgb all = 0xffffffffU;
+        for (int x = 0; x < outWidth; ++x) {
+            all &= pixels[x];
+        }
+        opaque = qAlpha(all) == 255;
+    }
+    if (!opaque && out.format() != QImage::Format_RGB32 && out.format() != QImage::Format_ARGB32) {
+        out = out.convertToFormat(QImage::Format_RGB32);
+    }
+    return out;
+}
+
 // Source frames reach the compositor as QImage views of the decoded bytes (BGRA in memory
 // is Format_RGB32 on little-endian machines); the finished QImage is copied back out.
 VideoComposition compositorFrames(std::shared_ptr<const MovieFrames> frames, int width, int height)
@@ -23,32 +51,11 @@ VideoComposition compositorFrames(std::shared_ptr<const MovieFrames> frames, int
     effects.renderWidth = width;
     effects.renderHeight = height;
     effects.layout = PixelLayout::Bgra;
-    effects.composeImage = [frames = std::move(frames), width, height](const VideoFrame &source,
-                                                                       Ticks outputTime) {
-        const QImage in(source.bytes.data(),
-                        source.width,
-                        source.height,
-                        source.stride,
-                        QImage::Format_RGB32);
-        QImage out = frames->frame(in, secondsFromTicks(outputTime), QSize(width, height));
-        // The composed canvas is opaque, where premultiplied pixels are already RGB32 ones
-        // and are used as they are. convertToFormat would hand the rows to Qt's own thread
-        // pool and wait for it.
-        bool opaque = out.format() == QImage::Format_ARGB32_Premultiplied;
-        const int outWidth = out.width();
-        for (int y = 0; opaque && y < out.height(); ++y) {
-            const auto *pixels = reinterpret_cast<const QRgb *>(out.constScanLine(y));
-            QRgb all = 0xffffffffU;
-            for (int x = 0; x < outWidth; ++x) {
-                all &= pixels[x];
-            }
-            opaque = qAlpha(all) == 255;
-        }
-        if (!opaque && out.format() != QImage::Format_RGB32
-            && out.format() != QImage::Format_ARGB32) {
-            out = out.convertToFormat(QImage::Format_RGB32);
-        }
-        return out;
+    effects.composeImage = [frames, width, height](const VideoFrame &source, Ticks outputTime) {
+        return composeAt(*frames, source, outputTime, QSize(width, height));
+    };
+    effects.composeImageAt = [frames](const VideoFrame &source, Ticks outputTime, QSize size) {
+        return composeAt(*frames, source, outputTime, size);
     };
     effects.compose = [composeImage = effects.composeImage, width, height](const VideoFrame &source,
                                                                            Ticks outputTime) {

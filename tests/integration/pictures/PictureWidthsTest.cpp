@@ -139,6 +139,7 @@ TEST_P(PictureWidths, ExportsKeepTheirSize)
                         rendered.videoHeight,
                         PixelLayout::Rgba,
                         [](const VideoFrame &frame, Ticks) { return frame; },
+                        {},
                         {}};
     test::TempDir out;
     for (int round = 0; round < 2; ++round) {

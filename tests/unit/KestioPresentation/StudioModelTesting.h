@@ -71,6 +71,7 @@ public:
     }
     double currentTime() const override { return time; }
     QImage currentFrame() const override { return frame; }
+    void setFrameSize(QSize devicePixels) override { frameSizes.push_back(devicePixels); }
     Observer addPeriodicObserver(std::function<void()> tick) override
     {
         ticks[++lastObserver] = std::move(tick);
@@ -127,6 +128,7 @@ public:
     int pauses = 0;
     double time = 0;
     QImage frame;
+    std::vector<QSize> frameSizes;
     std::vector<Seek> seeks;
     std::map<Observer, std::function<void()>> ticks;
     std::map<Observer, std::function<void()>> ends;

@@ -67,6 +67,7 @@ VideoComposition copying(int width, int height)
             height,
             PixelLayout::Rgba,
             [](const VideoFrame &source, Ticks) { return source; },
+            {},
             {}};
 }
 
@@ -142,6 +143,7 @@ VideoComposition painting(int width, int height, Painter paint)
                 }
                 return out;
             },
+            {},
             {}};
 }
 

@@ -93,6 +93,7 @@ RenderedMovie movieOf(const std::filesystem::path &source,
                      movie.videoHeight,
                      PixelLayout::Rgba,
                      [](const VideoFrame &frame, Ticks) { return frame; },
+                     {},
                      {}};
     return movie;
 }

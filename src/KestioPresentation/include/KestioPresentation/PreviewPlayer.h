@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 
 #include <functional>
 #include <memory>
@@ -42,6 +43,11 @@ public:
     virtual double currentTime() const = 0;
     // The latest frame for the view; null before the first frame is ready.
     virtual QImage currentFrame() const = 0;
+    // Composes frames to fit inside `devicePixels` from now on, never above the movie's own
+    // size, and recomposes the frame shown while paused; an empty size means the movie's
+    // size. The view passes the device pixels it shows the picture in, so a small well
+    // costs a small frame.
+    virtual void setFrameSize(QSize devicePixels) = 0;
 
     // Calls `tick` on the main thread every 1/30 s.
     virtual Observer addPeriodicObserver(std::function<void()> tick) = 0;

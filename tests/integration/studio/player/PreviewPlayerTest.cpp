@@ -69,7 +69,7 @@ struct PlayerMovies
                       composed.height,
                       composed.stride,
                       composed.layout == PixelLayout::Rgba ? QImage::Format_RGBA8888
-                                                           : QImage::Format_ARGB32)
+                                                           : QImage::Format_RGB32)
             .copy();
     }
 
@@ -116,6 +116,46 @@ TEST(MoviePlayer, ASeekShowsExactlyTheTargetFrame)
     // Past the end holds the last frame.
     seekAndWait(player, 2.0);
     EXPECT_EQ(frameCode(player.currentFrame()), 59);
+}
+
+TEST(MoviePlayer, FramesAreComposedAtTheViewsSizeAndAResizeRecomposesTheShownOne)
+{
+    const PlayerMovies &m = PlayerMovies::shared();
+    MoviePlayer player(*m.movie);
+    seekAndWait(player, 31 * kFrame);
+    ASSERT_EQ(player.currentFrame().size(), QSize(320, 180));
+    int notified = 0;
+    player.setOnFrame([&] { ++notified; });
+    struct Case
+    {
+        QSize asked;
+        QSize composed;
+    };
+    // Each a change of size: aspect kept and never above the movie's size; empty is the
+    // movie's size.
+    const Case cases[] = {{{160, 90}, {160, 90}},
+                          {{200, 200}, {200, 113}},
+                          {{641, 360}, {320, 180}},
+                          {{96, 54}, {96, 54}},
+                          {{}, {320, 180}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.asked.width());
+        const int before = notified;
+        player.setFrameSize(c.asked);
+        ASSERT_TRUE(runUntil([&] { return player.currentFrame().size() == c.composed; }));
+        EXPECT_EQ(frameCode(player.currentFrame()), 31);
+        ASSERT_TRUE(runUntil([&] { return notified > before; }));
+    }
+    // Seeks and playback compose at the size asked for.
+    player.setFrameSize({160, 90});
+    seekAndWait(player, 45 * kFrame);
+    EXPECT_EQ(player.currentFrame().size(), QSize(160, 90));
+    EXPECT_EQ(frameCode(player.currentFrame()), 45);
+    player.play();
+    runFor(200);
+    player.pause();
+    EXPECT_EQ(player.currentFrame().size(), QSize(160, 90));
+    EXPECT_GT(frameCode(player.currentFrame()), 45);
 }
 
 TEST(MoviePlayer, OneSecondOfPlayAdvancesAboutThirtyFrames)

@@ -28,13 +28,6 @@ namespace {
 
 constexpr double kFrame = 1.0 / 30;
 
-// The index a frame carries, read from the picture as the view shows it.
-int shownCode(PlayerView *view)
-{
-    const QImage image = view->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    return readFrameCode(image.constBits(), image.width(), image.height(), image.bytesPerLine());
-}
-
 // A 3 s, 30 fps stripe-coded take, made once.
 struct PreviewTake
 {
@@ -129,17 +122,39 @@ TEST_F(EditorPreviewPlayerTest, TheViewShowsTheSeekedFrameAndTheStepButtonsMoveB
 {
     model->seek(31 * kFrame);
     settleSeeks();
-    EXPECT_EQ(shownCode(view), 31);
+    EXPECT_EQ(shownFrameCode(view), 31);
     // Painted at the well's size, not the movie's.
     EXPECT_GT(view->width(), 320);
 
     QTest::mouseClick(find<QToolButton>("editor.transport.next"), Qt::LeftButton);
     settleSeeks();
-    EXPECT_EQ(shownCode(view), 32);
+    EXPECT_EQ(shownFrameCode(view), 32);
     QTest::mouseClick(find<QToolButton>("editor.transport.previous"), Qt::LeftButton);
     QTest::mouseClick(find<QToolButton>("editor.transport.previous"), Qt::LeftButton);
     settleSeeks();
-    EXPECT_EQ(shownCode(view), 30);
+    EXPECT_EQ(shownFrameCode(view), 30);
+}
+
+TEST_F(EditorPreviewPlayerTest, TheMovieIsComposedAtThePicturesDevicePixelsAndAgainOnAResize)
+{
+    model->seek(31 * kFrame);
+    settleSeeks();
+    // A well larger than the movie: the movie's own size, enlarged by the view.
+    EXPECT_EQ(view->frame().size(), QSize(320, 180));
+
+    workbench->resize(760, 480);
+    const auto device = [&] {
+        return (QSizeF(view->size()) * view->devicePixelRatioF()).toSize();
+    };
+    ASSERT_TRUE(runUntil([&] { return view->width() < 320 && view->frame().size() == device(); }))
+        << view->frame().width() << " for " << device().width();
+    EXPECT_EQ(view->frame().size(), device());
+    EXPECT_EQ(shownFrameCode(view), 31);
+    saveArtifact(grabbed(workbench.get()), QStringLiteral("preview-small-well"));
+
+    workbench->resize(1100, 760);
+    ASSERT_TRUE(runUntil([&] { return view->frame().size() == QSize(320, 180); }));
+    EXPECT_EQ(shownFrameCode(view), 31);
 }
 
 TEST_F(EditorPreviewPlayerTest, ADragOfTheScrubberSeeksPausedAndPlaybackResumesAfter)
@@ -154,12 +169,12 @@ TEST_F(EditorPreviewPlayerTest, ADragOfTheScrubberSeeksPausedAndPlaybackResumesA
     QApplication::processEvents();
     EXPECT_FALSE(model->isPlaying());
     settleSeeks();
-    const int code = shownCode(view);
+    const int code = shownFrameCode(view);
     EXPECT_NEAR(code, 45, 3);
     EXPECT_EQ(code, int(std::floor(model->playhead() / kFrame + 1e-6)));
     QTest::mouseRelease(scrubber, Qt::LeftButton, {}, to);
     ASSERT_TRUE(runUntil([&] { return model->isPlaying(); }));
-    ASSERT_TRUE(runUntil([&] { return shownCode(view) > code + 3; }));
+    ASSERT_TRUE(runUntil([&] { return shownFrameCode(view) > code + 3; }));
 }
 
 TEST_F(EditorPreviewPlayerTest, AnExportThroughThePanelWritesTheFormatOfItsExtension)
@@ -180,7 +195,12 @@ TEST_F(EditorPreviewPlayerTest, AnExportThroughThePanelWritesTheFormatOfItsExten
             panel.confirm(QString::fromStdString((dir / c.typed).string()));
             return panel.destination();
         });
-        ASSERT_TRUE(runUntil([&] { return model->outputFile() == c.written; }, 60000));
+        // The export ends after it names its file; the next case needs it ended.
+        ASSERT_TRUE(
+            runUntil([&] { return model->outputFile() == c.written && !model->exporting(); },
+                     60000))
+            << "exporting " << model->exporting() << ", waiting " << model->waitingForExport()
+            << ", notice " << model->notice().value_or(QString()).toStdString();
         ASSERT_TRUE(std::filesystem::exists(c.written));
         QProcess check;
         if (c.format == 1) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <KestioTestSupport/TestMovie.h>
+
 #include <QApplication>
 #include <QColor>
 #include <QDir>
@@ -112,6 +114,13 @@ inline bool showAndWait(QWidget *window, QSize expected = {})
 inline QImage grabbed(QWidget *widget)
 {
     return widget->grab().toImage();
+}
+
+// The index a stripe-coded frame carries, read from the widget showing it.
+inline int shownFrameCode(QWidget *widget)
+{
+    const QImage image = grabbed(widget).convertToFormat(QImage::Format_ARGB32);
+    return readFrameCode(image.constBits(), image.width(), image.height(), image.bytesPerLine());
 }
 
 // The widget drawn into an image at `scale` device pixels per logical pixel, as a screen of

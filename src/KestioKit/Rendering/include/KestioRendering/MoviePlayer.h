@@ -3,6 +3,7 @@
 #include <KestioRendering/RenderedMovie.h>
 
 #include <QImage>
+#include <QSize>
 
 #include <cstdint>
 #include <functional>
@@ -36,8 +37,13 @@ public:
     // Output seconds; stops at the movie's end.
     double currentTime() const;
     double duration() const;
-    // The frame shown last; null before the first one is ready.
+    // The frame shown last (opaque, Format_RGB32 when composed); null before the first one
+    // is ready.
     QImage currentFrame() const;
+    // Composes the frames to fit inside `pixels` (aspect kept, never above the movie's size)
+    // where the composition can, and recomposes the shown frame while paused. Empty: the
+    // movie's size.
+    void setFrameSize(QSize pixels);
 
     // Called on the main thread when playback reaches the end and stops there.
     void setOnEnded(std::function<void()> ended);

@@ -10,6 +10,7 @@
 #include <KestioViews/StudioPreviewWell.h>
 #include <KestioViews/StudioStyle.h>
 
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QEnterEvent>
 #include <QEvent>
@@ -80,6 +81,21 @@ void setSecondary(QLabel *label)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, StudioStyle::secondaryLabel());
     label->setPalette(palette);
+}
+
+// The movie's picture: one element for assistive technology, read as an image.
+class MoviePicture final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+};
+
+QAccessibleInterface *pictureFactory(const QString &, QObject *object)
+{
+    if (auto *picture = dynamic_cast<MoviePicture *>(object)) {
+        return new QAccessibleWidget(picture, QAccessible::Graphic);
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -201,10 +217,16 @@ EditorPreview::EditorPreview(StudioModel &model, EditorWorkbench &workbench, QWi
     , m_model(model)
     , m_workbench(workbench)
 {
+    static const bool pictureReadable = [] {
+        QAccessible::installFactory(pictureFactory);
+        return true;
+    }();
+    Q_UNUSED(pictureReadable);
+
     setObjectName(QStringLiteral("editor.preview"));
     m_pages = new WellPages;
     m_pictureArea = new PictureArea(this);
-    m_picture = new QWidget(m_pictureArea);
+    m_picture = new MoviePicture(m_pictureArea);
     m_picture->setObjectName(QStringLiteral("editor.preview.movie"));
     m_playerView = new PlayerView(m_picture);
     m_picker = new PreviewPicker([this] { return m_model.canTargetFrame(); },

@@ -37,6 +37,7 @@ void PlayerView::setPlayer(const std::shared_ptr<PreviewPlayer> &player)
     }
     m_player = player;
     m_observer = player->addFrameObserver([this] { frameArrived(); });
+    player->setFrameSize(devicePixels());
     // A player that already composed its first frame (a seek before it was shown here).
     if (!player->currentFrame().isNull()) {
         frameArrived();
@@ -57,6 +58,20 @@ void PlayerView::frameArrived()
     m_frame = std::move(frame);
     m_newFrame = true;
     update();
+}
+
+QSize PlayerView::devicePixels() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QSize(qRound(width() * ratio), qRound(height() * ratio));
+}
+
+void PlayerView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (const std::shared_ptr<PreviewPlayer> player = m_player.lock()) {
+        player->setFrameSize(devicePixels());
+    }
 }
 
 void PlayerView::paintEvent(QPaintEvent *)

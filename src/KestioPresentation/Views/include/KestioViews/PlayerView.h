@@ -12,10 +12,11 @@ namespace kestio {
 
 // The picture of a preview player: paints the newest frame the player composed, scaled to
 // fill the widget with smooth filtering at the device pixel ratio, and repaints only when
-// the player says a new frame is there. Holds the player weakly, so an old player ends
-// with the controller's last reference; a new player keeps the last picture until its
-// own first frame. Takes no mouse events and has no accessible element of its own.
-// Main thread.
+// the player says a new frame is there. The player composes at the device pixels the
+// picture is shown in, so a well smaller than the movie costs a smaller frame. Holds the
+// player weakly, so an old player ends with the controller's last reference; a new player
+// keeps the last picture until its own first frame. Takes no mouse events and has no accessible
+// element of its own. Main thread.
 class PlayerView final : public QWidget
 {
     Q_OBJECT
@@ -37,9 +38,11 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void frameArrived();
+    QSize devicePixels() const;
     void detach();
 
     std::weak_ptr<PreviewPlayer> m_player;
