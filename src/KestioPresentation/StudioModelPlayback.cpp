@@ -212,7 +212,7 @@ void StudioModel::togglePlayback()
         return;
     }
     if (m_isPlaying) {
-        m_player->pause();
+        pausePlayer();
         publish(m_isPlaying, false, &StudioModel::isPlayingChanged);
         return;
     }
@@ -229,10 +229,21 @@ bool StudioModel::canTargetFrame() const
     return m_player && !m_rendering && !m_seeking && !m_isPlaying && !m_exporting;
 }
 
+void StudioModel::pausePlayer()
+{
+    const bool wasPlaying = m_isPlaying;
+    m_player->pause();
+    const double t = m_player->currentTime();
+    if (wasPlaying && !m_seeking && !m_scrubbing && std::isfinite(t)) {
+        const double duration = m_timeline ? m_timeline->duration() : 0;
+        publish(m_playhead, std::min(std::max(t, 0.0), duration), &StudioModel::playheadChanged);
+    }
+}
+
 void StudioModel::pausePlayback()
 {
     if (m_player) {
-        m_player->pause();
+        pausePlayer();
     }
     publish(m_isPlaying, false, &StudioModel::isPlayingChanged);
 }

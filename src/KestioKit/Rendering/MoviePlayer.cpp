@@ -319,6 +319,12 @@ void MoviePlayer::pause()
         d.anchorPosition = d.timeLocked(Clock::now());
         d.playing = false;
         ++d.generation;
+        // A late frame may not have reached the screen yet: the paused picture is the one
+        // at the paused time, so the picture and the time agree.
+        const std::int64_t paused = d.frameIndex(d.anchorPosition);
+        if (!d.seekFrame && d.shownFrame >= 0 && paused != d.shownFrame) {
+            d.seekFrame = paused;
+        }
     }
     d.wake.notify_all();
     d.endTimer.stop();

@@ -215,6 +215,29 @@ TEST_F(StudioPlaybackTest, TicksMoveThePlayheadOnlyWhilePlayingFreely)
     EXPECT_DOUBLE_EQ(model->playhead(), 1);
 }
 
+TEST_F(StudioPlaybackTest, PausingTakesThePlayersTimeSoThePictureAndTheTimeAgree)
+{
+    auto player = openReady(2.0);
+    model->togglePlayback();
+    player->time = 0.5;
+    player->tick();
+    // The player went on past the last tick before the pause.
+    player->time = 0.53;
+    model->togglePlayback();
+    EXPECT_FALSE(model->isPlaying());
+    EXPECT_DOUBLE_EQ(model->playhead(), 0.53);
+
+    model->togglePlayback();
+    player->time = 0.9;
+    model->pauseForTimelineEdit();
+    EXPECT_DOUBLE_EQ(model->playhead(), 0.9);
+
+    // Pausing while paused leaves the playhead where it is.
+    player->time = 1.5;
+    model->pausePlayback();
+    EXPECT_DOUBLE_EQ(model->playhead(), 0.9);
+}
+
 TEST_F(StudioPlaybackTest, TheEndOfTheItemPausesAtTheDuration)
 {
     auto player = openReady(2.0);

@@ -405,6 +405,9 @@ private:
     QCoro::Task<void>
     renderPreview(Uuid render, DemoTake take, EditTimeline timeline, std::stop_token stop);
     void observePlayback(const std::shared_ptr<PreviewPlayer> &player);
+    // Pauses the player and takes its time as the playhead, so the paused picture and the
+    // time agree (the periodic observer may be up to a tick behind).
+    void pausePlayer();
     bool readyForExport() const;
     void presentExport(const ChooseExport &choose);
     QCoro::Task<void>

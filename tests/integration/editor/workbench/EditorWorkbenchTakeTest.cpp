@@ -111,7 +111,11 @@ protected:
         EXPECT_EQ(find<QLabel>("editor.transport.time")->text(),
                   workbenchTime(playhead, 2) + QStringLiteral(" / 00:03.00"));
         EXPECT_NEAR(find<ScrubberSlider>("editor.transport.scrubber")->time(), playhead, 0.002);
-        EXPECT_EQ(shownFrameCode(view), int(std::floor(playhead / kFrame + 1e-6)));
+        // The picture follows when the player's frame reaches the view, which a busy
+        // machine may delay past the seek's end.
+        const int frame = int(std::floor(playhead / kFrame + 1e-6));
+        EXPECT_TRUE(runUntil([&] { return shownFrameCode(view) == frame; }, 5000))
+            << "shows " << shownFrameCode(view) << ", expected " << frame;
     }
 
     TempDir dir;

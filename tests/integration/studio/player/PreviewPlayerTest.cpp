@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -175,6 +176,23 @@ TEST(MoviePlayer, OneSecondOfPlayAdvancesAboutThirtyFrames)
     // Paused, the clock stands still.
     runFor(100);
     EXPECT_DOUBLE_EQ(player.currentTime(), time);
+}
+
+TEST(MoviePlayer, APausedPictureIsTheFrameOfThePausedTime)
+{
+    const PlayerMovies &m = PlayerMovies::shared();
+    MoviePlayer player(*m.movie);
+    seekAndWait(player, 0);
+    // Pauses at moments that fall anywhere within a frame, some before its picture is due.
+    for (const int ms : {95, 40, 133, 17, 61}) {
+        SCOPED_TRACE(ms);
+        player.play();
+        runFor(ms);
+        player.pause();
+        const auto paused = static_cast<int>(std::floor(player.currentTime() * 30 + 1e-6));
+        EXPECT_TRUE(runUntil([&] { return frameCode(player.currentFrame()) == paused; }))
+            << "shows " << frameCode(player.currentFrame()) << ", paused at " << paused;
+    }
 }
 
 TEST(MoviePlayer, PlayingToTheEndStopsThereAndSaysSo)
