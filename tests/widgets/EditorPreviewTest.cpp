@@ -1,4 +1,4 @@
-#include "StudioEditingTesting.h"
+#include "EditorScreenTesting.h"
 
 #include <KestioTestSupport/TempDir.h>
 #include <KestioTestSupport/WidgetTesting.h>
@@ -32,27 +32,9 @@ QImage solid(QSize size, QColor colour)
 }
 
 // The editing screen with its preview and transport over the controller of the editor.
-class EditorPreviewTest : public EditorFixture
+class EditorPreviewTest : public EditorScreenFixture
 {
 protected:
-    void SetUp() override
-    {
-        EditorFixture::SetUp();
-        StudioTheme::light().apply();
-        settings =
-            std::make_unique<QSettings>(QString::fromStdString((dir / "shortcuts.ini").string()),
-                                        QSettings::IniFormat);
-        shortcuts = std::make_unique<EditorShortcuts>(*settings);
-    }
-
-    void TearDown() override
-    {
-        workbench.reset();
-        QApplication::processEvents();
-        StudioTheme::light().apply();
-        EditorFixture::TearDown();
-    }
-
     void show(QSize window = {1200, 800})
     {
         workbench = std::make_unique<EditorWorkbench>(*model, *shortcuts);
@@ -95,10 +77,6 @@ protected:
         return id.value_or(Uuid());
     }
 
-    TempDir dir;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<EditorShortcuts> shortcuts;
-    std::unique_ptr<EditorWorkbench> workbench;
     std::shared_ptr<FakePreviewPlayer> player;
 };
 

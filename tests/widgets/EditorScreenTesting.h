@@ -16,7 +16,8 @@ namespace kestio::test {
 
 // The controller in the editor (its renders and exports on the test's command), the light
 // theme and a shortcut store over a settings file of its own, for the suites that build
-// the editing screen; the screen the test makes in `workbench` goes before the controller.
+// the editing screen; the screen the test makes in `workbench` goes before the controller, and the
+// light theme comes back after each test.
 class EditorScreenFixture : public EditorFixture
 {
 protected:
@@ -34,6 +35,7 @@ protected:
     {
         workbench.reset();
         QApplication::processEvents();
+        StudioTheme::light().apply();
         EditorFixture::TearDown();
     }
 

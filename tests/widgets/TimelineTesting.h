@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StudioEditingTesting.h"
+#include "EditorScreenTesting.h"
 
 #include <KestioTestSupport/TempDir.h>
 #include <KestioTestSupport/WidgetTesting.h>
@@ -19,28 +19,16 @@ namespace kestio::test {
 
 // The timeline panel over the controller in the editor, in the light theme, with its
 // shortcuts in a file of the test's own.
-class TimelineFixture : public EditorFixture
+class TimelineFixture : public EditorScreenFixture
 {
 protected:
     // The label column and the trailing padding around the scroll view.
     static constexpr int kInset = EditorTimelineView::kLanesInset;
 
-    void SetUp() override
-    {
-        EditorFixture::SetUp();
-        StudioTheme::light().apply();
-        settings =
-            std::make_unique<QSettings>(QString::fromStdString((dir / "shortcuts.ini").string()),
-                                        QSettings::IniFormat);
-        shortcuts = std::make_unique<EditorShortcuts>(*settings);
-    }
-
     void TearDown() override
     {
         view.reset();
-        QApplication::processEvents();
-        StudioTheme::light().apply();
-        EditorFixture::TearDown();
+        EditorScreenFixture::TearDown();
     }
 
     // A take of `duration` source seconds whose decisions `edit` sets before it opens, its
@@ -66,9 +54,6 @@ protected:
         settle();
     }
 
-    TempDir dir;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<EditorShortcuts> shortcuts;
     std::unique_ptr<EditorTimelineView> view;
     std::shared_ptr<FakePreviewPlayer> player;
 };

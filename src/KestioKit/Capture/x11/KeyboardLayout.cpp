@@ -1,3 +1,5 @@
+#include "x11/XkbHandles.h"
+
 #include <KestioCapture/x11/KeyboardLayout.h>
 
 #include <xcb/xcb.h>
@@ -13,23 +15,6 @@
 namespace kestio::x11 {
 
 namespace {
-
-struct Disconnect
-{
-    void operator()(xcb_connection_t *c) const { xcb_disconnect(c); }
-};
-struct ContextUnref
-{
-    void operator()(xkb_context *context) const { xkb_context_unref(context); }
-};
-struct KeymapUnref
-{
-    void operator()(xkb_keymap *keymap) const { xkb_keymap_unref(keymap); }
-};
-struct StateUnref
-{
-    void operator()(xkb_state *state) const { xkb_state_unref(state); }
-};
 
 bool isPrintableAscii(std::uint32_t scalar)
 {
