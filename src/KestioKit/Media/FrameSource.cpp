@@ -3,6 +3,7 @@
 #include "FfmpegSupport.h"
 
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -135,6 +136,13 @@ struct FrameSource::Impl
     bool firstSinceSeek = false; // current is the first frame decoded after the last seek
     int seeks = 0;
     Ticks seekTarget = 0;
+    // The frames made current since the last seek, oldest first, the newest being `current`,
+    // kept within `recentBudget` bytes so that going back among them needs no seek.
+    std::deque<ffmpeg::Frame> recent;
+    std::size_t recentBytes = 0;
+    std::size_t recentBudget = 0;
+    bool recentFromSeek = false; // recent.front() is the first frame after the last seek
+    std::optional<std::size_t> replay; // the entry of `recent` shown instead of `current`
     ffmpeg::Scale scale;
     VideoFrame converted;
     std::optional<std::int64_t> convertedPts;
@@ -229,7 +237,71 @@ struct FrameSource::Impl
         decodeEnded = false;
         seeked = true;
         firstSinceSeek = false;
+        forgetRecent();
+        recentFromSeek = true;
     }
+
+    static std::size_t bytesOf(const AVFrame *frame)
+    {
+        std::size_t bytes = 0;
+        for (const AVBufferRef *buffer : frame->buf) {
+            if (buffer != nullptr) {
+                bytes += buffer->size;
+            }
+        }
+        return bytes;
+    }
+
+    void forgetRecent()
+    {
+        recent.clear();
+        recentBytes = 0;
+        recentFromSeek = false;
+        replay.reset();
+    }
+
+    // Called with each frame that becomes current, in decoding order.
+    void remember()
+    {
+        if (recentBudget == 0) {
+            return;
+        }
+        ffmpeg::Frame kept = ffmpeg::makeFrame();
+        if (av_frame_ref(kept.get(), current.get()) < 0) {
+            forgetRecent(); // the row would have a gap; start again from the next frame
+            return;
+        }
+        recentBytes += bytesOf(kept.get());
+        recent.push_back(std::move(kept));
+        while (recent.size() > 1 && recentBytes > recentBudget) {
+            recentBytes -= bytesOf(recent.front().get());
+            recent.pop_front();
+            recentFromSeek = false;
+        }
+    }
+
+    // Shows a remembered frame for a time before the current one; false when t lies
+    // before all of them (a seek is needed).
+    bool replayFor(Ticks t)
+    {
+        if (recent.size() < 2 || before(current.get(), t)) {
+            return false;
+        }
+        for (std::size_t i = recent.size() - 1; i-- > 0;) {
+            if (before(recent[i].get(), t)) {
+                replay = i;
+                return true;
+            }
+        }
+        // The first frame after a seek stands in for the times between the seek and it.
+        if (recentFromSeek && t >= seekTarget) {
+            replay = 0;
+            return true;
+        }
+        return false;
+    }
+
+    const AVFrame *shown() const { return replay ? recent[*replay].get() : current.get(); }
 
     bool before(const AVFrame *frame, Ticks t) const
     {
@@ -238,6 +310,10 @@ struct FrameSource::Impl
 
     void advance(Ticks t)
     {
+        replay.reset();
+        if (seeked && hasCurrent && replayFor(t)) {
+            return;
+        }
         // A time before the current frame needs a seek, unless the current frame is the
         // first after a seek to that time or earlier (it then stands in for earlier times).
         const bool jumpBack =
@@ -262,6 +338,7 @@ struct FrameSource::Impl
                 av_frame_unref(lookahead.get());
                 hasCurrent = true;
                 hasLookahead = false;
+                remember();
                 continue;
             }
             break;
@@ -272,6 +349,7 @@ struct FrameSource::Impl
             }
             // A seek past the last frame: go back to the start of the last second.
             seek(std::max(track.range.start, t - kTicksPerSecond));
+            recentFromSeek = false;
             for (;;) {
                 if (!decodeNext()) {
                     break;
@@ -279,6 +357,7 @@ struct FrameSource::Impl
                 std::swap(current, lookahead);
                 av_frame_unref(lookahead.get());
                 hasCurrent = true;
+                remember();
             }
             if (!hasCurrent) {
                 throw MediaError("the video track has no frames");
@@ -288,7 +367,7 @@ struct FrameSource::Impl
 
     const VideoFrame &convert()
     {
-        const AVFrame *frame = current.get();
+        const AVFrame *frame = shown();
         const std::int64_t pts = timestampOf(frame);
         if (convertedPts && *convertedPts == pts) {
             return converted;
@@ -333,7 +412,7 @@ std::optional<DecodedFrame> FrameSource::decodedOutputFrame(Ticks outputTime)
     }
     m_impl->advance(*sourceTime);
     auto data = std::make_shared<DecodedFrame::Data>();
-    ffmpeg::check(av_frame_ref(data->frame.get(), m_impl->current.get()),
+    ffmpeg::check(av_frame_ref(data->frame.get(), m_impl->shown()),
                   "cannot keep the video frame");
     data->layout = m_impl->layout;
     data->rotation = m_impl->track.rotation;
@@ -357,8 +436,16 @@ const VideoFrame *FrameSource::outputFrame(Ticks outputTime)
 Ticks FrameSource::framePts() const
 {
     return m_impl->hasCurrent
-               ? ffmpeg::toTicks(timestampOf(m_impl->current.get()), m_impl->timeBase)
+               ? ffmpeg::toTicks(timestampOf(m_impl->shown()), m_impl->timeBase)
                : 0;
+}
+
+void FrameSource::keepRecentFrames(std::size_t bytes)
+{
+    m_impl->recentBudget = bytes;
+    if (bytes == 0) {
+        m_impl->forgetRecent();
+    }
 }
 
 int FrameSource::seekCount() const

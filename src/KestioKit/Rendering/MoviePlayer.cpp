@@ -25,6 +25,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kFramesPerSecond = kOutputFramesPerSecond;
 
+// Decoded frames kept for stepping and scrubbing back: about 40 at 1080p, 10 at 4K.
+constexpr std::size_t kRecentFrameBytes = std::size_t{128} << 20;
+
 QImage toImage(const VideoFrame &frame)
 {
     const QImage::Format format =
@@ -149,6 +152,7 @@ struct MoviePlayer::Impl
         std::unique_ptr<FrameSource> source;
         try {
             source = std::make_unique<FrameSource>(movie.asset, movie.effects.layout);
+            source->keepRecentFrames(kRecentFrameBytes);
         } catch (...) {
         }
         std::unique_lock lock(mutex);

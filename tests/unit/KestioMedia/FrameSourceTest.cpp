@@ -78,6 +78,55 @@ TEST(FrameSource, SeeksOnceForTimesBeforeTheFirstFrame)
     EXPECT_EQ(frames.seekCount(), 1);
 }
 
+TEST(FrameSource, StepsBackAmongKeptFramesWithoutASeek)
+{
+    const MovieSource source = MovieSource::open(MovieFixtures::plain());
+    FrameSource frames(source, source.videoTracks[0], PixelLayout::Bgra);
+    frames.keepRecentFrames(std::size_t{256} << 20);
+    frames.frameAt(outputFrameTime(40));
+    const int seeks = frames.seekCount();
+    // Back and forth among the frames decoded on the way from the key frame (30) to 40, then
+    // on past them: decoding goes on where it stopped.
+    for (int k : {39, 38, 40, 31, 30, 39, 41, 44, 43, 45}) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(codeOf(frames.frameAt(outputFrameTime(k) + 5)), k);
+        EXPECT_EQ(frames.framePts(), outputFrameTime(k));
+    }
+    EXPECT_EQ(frames.seekCount(), seeks);
+    // Before the key frame the kept frames do not reach: a seek.
+    EXPECT_EQ(codeOf(frames.frameAt(outputFrameTime(29))), 29);
+    EXPECT_EQ(frames.seekCount(), seeks + 1);
+}
+
+TEST(FrameSource, SeeksBackBeyondWhatItKeeps)
+{
+    const MovieSource source = MovieSource::open(MovieFixtures::plain());
+    FrameSource frames(source, source.videoTracks[0], PixelLayout::Bgra);
+    frames.keepRecentFrames(1); // room for the current frame alone
+    frames.frameAt(outputFrameTime(40));
+    const int seeks = frames.seekCount();
+    EXPECT_EQ(codeOf(frames.frameAt(outputFrameTime(39))), 39);
+    EXPECT_EQ(frames.seekCount(), seeks + 1);
+}
+
+TEST(FrameSource, HandsOverTheKeptFrameItShows)
+{
+    const MovieSource source = MovieSource::open(MovieFixtures::plain());
+    MovieComposition composition;
+    composition.source = source;
+    composition.video = source.videoTracks[0];
+    composition.clips = {{{0, outputFrameTime(60)}, {0, outputFrameTime(60)}}};
+    FrameSource frames(composition, PixelLayout::Bgra);
+    frames.keepRecentFrames(std::size_t{256} << 20);
+    frames.decodedOutputFrame(outputFrameTime(20));
+    const auto back = frames.decodedOutputFrame(outputFrameTime(17));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(codeOf(back->convert()), 17);
+    // Later decoding leaves a handed-over frame as it was.
+    frames.frameAt(outputFrameTime(30));
+    EXPECT_EQ(codeOf(back->convert()), 17);
+}
+
 TEST(FrameSource, HonoursANonZeroStart)
 {
     test::TestMovieOptions o;

@@ -5,6 +5,7 @@
 #include <KestioMedia/MovieSource.h>
 #include <KestioMedia/VideoFrame.h>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -63,6 +64,11 @@ public:
 
     // How many seeks were made so far; playing in order needs only the first.
     int seekCount() const;
+
+    // Keeps the frames decoded since the last seek, up to about this many bytes of decoded
+    // pictures, so that a step or a short scrub back among them needs no seek. For a viewer;
+    // 0 (the default) keeps only the current frame.
+    void keepRecentFrames(std::size_t bytes);
 
 private:
     struct Impl;
