@@ -169,6 +169,9 @@ TEST_F(EditorPreviewTest, APlayerViewRepaintsOnlyOnNewFramesAndKeepsTheLastAcros
     view.update();
     settle();
     EXPECT_EQ(view.framesPainted(), 1);
+    // Each size is asked once, however often the view paints.
+    EXPECT_EQ(first->frameSizes,
+              (std::vector<QSize>{QSize(160, 90), QSize(128, 72), QSize(160, 90)}));
 
     auto second = std::make_shared<FakePreviewPlayer>();
     view.setPlayer(second);

@@ -1,5 +1,6 @@
 #include <KestioViews/PlayerView.h>
 
+#include <QEvent>
 #include <QPainter>
 
 namespace kestio {
@@ -37,7 +38,8 @@ void PlayerView::setPlayer(const std::shared_ptr<PreviewPlayer> &player)
     }
     m_player = player;
     m_observer = player->addFrameObserver([this] { frameArrived(); });
-    player->setFrameSize(devicePixels());
+    m_sentSize = {};
+    sendFrameSize();
     // A player that already composed its first frame (a seek before it was shown here).
     if (!player->currentFrame().isNull()) {
         frameArrived();
@@ -66,16 +68,35 @@ QSize PlayerView::devicePixels() const
     return QSize(qRound(width() * ratio), qRound(height() * ratio));
 }
 
+void PlayerView::sendFrameSize()
+{
+    const std::shared_ptr<PreviewPlayer> player = m_player.lock();
+    const QSize pixels = devicePixels();
+    if (player && pixels != m_sentSize) {
+        m_sentSize = pixels;
+        player->setFrameSize(pixels);
+    }
+}
+
 void PlayerView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (const std::shared_ptr<PreviewPlayer> player = m_player.lock()) {
-        player->setFrameSize(devicePixels());
+    sendFrameSize();
+}
+
+bool PlayerView::event(QEvent *event)
+{
+    // A window moved to a screen of another scale keeps its logical size: no resize.
+    if (event->type() == QEvent::ScreenChangeInternal) {
+        sendFrameSize();
     }
+    return QWidget::event(event);
 }
 
 void PlayerView::paintEvent(QPaintEvent *)
 {
+    // The scale of a screen can change under the window without any other event here.
+    sendFrameSize();
     QPainter painter(this);
     if (m_frame.isNull()) {
         painter.fillRect(rect(), Qt::black);

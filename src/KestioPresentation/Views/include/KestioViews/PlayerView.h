@@ -39,14 +39,17 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void frameArrived();
     QSize devicePixels() const;
+    void sendFrameSize();
     void detach();
 
     std::weak_ptr<PreviewPlayer> m_player;
     PreviewPlayer::Observer m_observer = 0;
+    QSize m_sentSize; // the frame size last asked of the player
     QImage m_frame;
     bool m_newFrame = false;
     std::int64_t m_framesPainted = 0;
