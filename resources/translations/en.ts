@@ -204,6 +204,11 @@
         <translation>Close</translation>
     </message>
     <message>
+        <source>关闭</source>
+        <comment>sound off</comment>
+        <translation>Off</translation>
+    </message>
+    <message>
         <source>版本 %@</source>
         <translation>Version %@</translation>
     </message>

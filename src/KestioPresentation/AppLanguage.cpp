@@ -144,10 +144,10 @@ QLocale AppLanguage::locale() const
                : QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::AnyTerritory);
 }
 
-QString AppLanguage::text(const char *key) const
+QString AppLanguage::text(const char *key, const char *disambiguation) const
 {
     if (const QTranslator *table = tableFor(rawValue())) {
-        const QString found = table->translate(kTranslationContext, key);
+        const QString found = table->translate(kTranslationContext, key, disambiguation);
         if (!found.isEmpty()) {
             return found;
         }

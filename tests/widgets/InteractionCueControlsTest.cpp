@@ -179,6 +179,18 @@ TEST_F(SoundEffectControlsTest, TheRowsFollowTheTakesClicksAndTyping)
     }
 }
 
+TEST_F(SoundEffectControlsTest, TheOffChoiceReadsOffInEnglishNotClose)
+{
+    useLanguage(QStringLiteral("en"));
+    open(TakeBuilder::rich());
+    SoundEffectControls *sounds = showSounds();
+    EXPECT_EQ(sounds->clickSoundPicker()->itemText(0), QStringLiteral("Off"));
+    EXPECT_EQ(sounds->typingSoundPicker()->itemText(0), QStringLiteral("Off"));
+    // The window menu's word, the same key without the disambiguation.
+    EXPECT_EQ(AppLanguage::english().text("关闭"), QStringLiteral("Close"));
+    EXPECT_EQ(AppLanguage::simplifiedChinese().text("关闭", "sound off"), QStringLiteral("关闭"));
+}
+
 TEST_F(SoundEffectControlsTest, ASoundChoiceIsOneEditAndTheSameSoundNone)
 {
     open(TakeBuilder::rich());

@@ -61,9 +61,9 @@ void applyInterfaceLanguage()
     }
 }
 
-QString interfaceText(const char *key)
+QString interfaceText(const char *key, const char *disambiguation)
 {
-    return AppLanguage::current().text(key);
+    return AppLanguage::current().text(key, disambiguation);
 }
 
 } // namespace kestio

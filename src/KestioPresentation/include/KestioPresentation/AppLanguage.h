@@ -49,8 +49,10 @@ public:
     QLocale locale() const;
     // The key's text in this language's table ("<raw value>.qm" in the translations
     // folder); the key itself when the table or its entry is missing. Placeholders stay
-    // in the text for the caller to fill.
-    QString text(const char *key) const;
+    // in the text for the caller to fill. A disambiguation picks the entry written for one
+    // use of a key that needs two translations (关闭: "Close" a window, sounds "Off"); a
+    // table without that entry gives the key's plain one.
+    QString text(const char *key, const char *disambiguation = nullptr) const;
 
     // Where the tables are: by default the bundle's Contents/Resources/translations
     // beside the executable's folder. Changing it drops the loaded tables.
@@ -70,6 +72,13 @@ private:
     {}
 
     Case m_case;
+};
+
+// A text key with the disambiguation of its use, as QT_TRANSLATE_NOOP3 writes it.
+struct TextKey
+{
+    const char *key = "";
+    const char *disambiguation = nullptr;
 };
 
 // "%@" in a looked-up text replaced by the argument, literally; the text is never used as

@@ -3,6 +3,7 @@
 #include <KestioPresentation/AppLanguage.h>
 #include <KestioViews/BackgroundControls.h>
 #include <KestioViews/LibraryBusyIndicator.h>
+#include <KestioViews/StudioLanguage.h>
 #include <KestioViews/StudioStyle.h>
 #include <KestioViews/StudioText.h>
 
@@ -19,11 +20,6 @@
 namespace kestio {
 
 namespace {
-
-QString lookUp(const char *key)
-{
-    return AppLanguage::current().text(key);
-}
 
 } // namespace
 
@@ -98,7 +94,7 @@ void ElidedText::elide()
     setText(fontMetrics().elidedText(m_fullText, m_mode, std::max(contentsRect().width(), 0)));
 }
 
-KeyedPicker::KeyedPicker(std::vector<const char *> optionKeys,
+KeyedPicker::KeyedPicker(std::vector<TextKey> optionKeys,
                          const QString &identifier,
                          const char *accessibleNameKey,
                          QWidget *parent)
@@ -137,9 +133,9 @@ void KeyedPicker::retranslate()
 {
     const QSignalBlocker blocker(this);
     for (std::size_t i = 0; i < m_keys.size(); ++i) {
-        setItemText(int(i), lookUp(m_keys[i]));
+        setItemText(int(i), interfaceText(m_keys[i].key, m_keys[i].disambiguation));
     }
-    setAccessibleName(lookUp(m_accessibleNameKey));
+    setAccessibleName(interfaceText(m_accessibleNameKey));
 }
 
 KeyedLabel::KeyedLabel(const char *key, QWidget *parent)
@@ -147,19 +143,19 @@ KeyedLabel::KeyedLabel(const char *key, QWidget *parent)
     , m_key(key)
 {
     setTextFormat(Qt::PlainText);
-    setText(lookUp(m_key));
+    setText(interfaceText(m_key));
 }
 
 void KeyedLabel::setKey(const char *key)
 {
     m_key = key;
-    setText(lookUp(m_key));
+    setText(interfaceText(m_key));
 }
 
 void KeyedLabel::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
-        setText(lookUp(m_key));
+        setText(interfaceText(m_key));
     }
     QLabel::changeEvent(event);
 }
@@ -169,7 +165,7 @@ KeyedCheckBox::KeyedCheckBox(const char *key, QWidget *parent)
     , m_key(key)
 {
     setFocusPolicy(Qt::NoFocus);
-    setText(lookUp(m_key));
+    setText(interfaceText(m_key));
 }
 
 void KeyedCheckBox::setValue(bool on)
@@ -181,7 +177,7 @@ void KeyedCheckBox::setValue(bool on)
 void KeyedCheckBox::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
-        setText(lookUp(m_key));
+        setText(interfaceText(m_key));
     }
     QCheckBox::changeEvent(event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <KestioPresentation/AppLanguage.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -50,7 +52,7 @@ class KeyedPicker final : public QComboBox
     Q_OBJECT
 
 public:
-    KeyedPicker(std::vector<const char *> optionKeys,
+    KeyedPicker(std::vector<TextKey> optionKeys,
                 const QString &identifier,
                 const char *accessibleNameKey,
                 QWidget *parent = nullptr);
@@ -66,7 +68,7 @@ protected:
 private:
     void retranslate();
 
-    std::vector<const char *> m_keys;
+    std::vector<TextKey> m_keys;
     const char *m_accessibleNameKey;
 };
 

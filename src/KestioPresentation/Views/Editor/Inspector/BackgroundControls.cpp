@@ -230,9 +230,9 @@ BackgroundControls::BackgroundControls(StudioModel &model, QWidget *parent)
     presets->addWidget(m_presetName);
     column->addLayout(presets);
 
-    std::vector<const char *> modes;
+    std::vector<TextKey> modes;
     for (BackgroundMode mode : kAllModes) {
-        modes.push_back(rawValue(mode));
+        modes.push_back({rawValue(mode)});
     }
     m_mode = new KeyedPicker(std::move(modes),
                              QStringLiteral("editor.global.background"),

@@ -33,9 +33,9 @@ InteractionCueControls::InteractionCueControls(StudioModel &model, QWidget *pare
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    std::vector<const char *> styles;
+    std::vector<TextKey> styles;
     for (MovieCursorStyle style : kAllMovieCursorStyles) {
-        styles.push_back(cursorTitle(style));
+        styles.push_back({cursorTitle(style)});
     }
     auto *cursorRow = new QHBoxLayout;
     cursorRow->setSpacing(8);

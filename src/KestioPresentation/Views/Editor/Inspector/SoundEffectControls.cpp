@@ -12,36 +12,39 @@ namespace kestio {
 
 namespace {
 
-const char *clickTitle(ClickSound sound)
+// The off choice shares its Chinese word with closing a window, not its English one.
+constexpr TextKey kSoundOff = QT_TRANSLATE_NOOP3("Kestio", "关闭", "sound off");
+
+TextKey clickTitle(ClickSound sound)
 {
     switch (sound) {
     case ClickSound::Off:
-        return QT_TRANSLATE_NOOP("Kestio", "关闭");
+        return kSoundOff;
     case ClickSound::Crisp:
-        return QT_TRANSLATE_NOOP("Kestio", "清脆");
+        return {QT_TRANSLATE_NOOP("Kestio", "清脆")};
     case ClickSound::Deep:
-        return QT_TRANSLATE_NOOP("Kestio", "沉稳");
+        return {QT_TRANSLATE_NOOP("Kestio", "沉稳")};
     }
-    return "";
+    return {};
 }
 
-const char *typingTitle(TypingSound sound)
+TextKey typingTitle(TypingSound sound)
 {
     switch (sound) {
     case TypingSound::Off:
-        return QT_TRANSLATE_NOOP("Kestio", "关闭");
+        return kSoundOff;
     case TypingSound::Mechanical:
-        return QT_TRANSLATE_NOOP("Kestio", "机械");
+        return {QT_TRANSLATE_NOOP("Kestio", "机械")};
     case TypingSound::Soft:
-        return QT_TRANSLATE_NOOP("Kestio", "轻柔");
+        return {QT_TRANSLATE_NOOP("Kestio", "轻柔")};
     }
-    return "";
+    return {};
 }
 
 template<typename Sound, std::size_t N>
-std::vector<const char *> titles(const std::array<Sound, N> &sounds, const char *(*title)(Sound))
+std::vector<TextKey> titles(const std::array<Sound, N> &sounds, TextKey (*title)(Sound))
 {
-    std::vector<const char *> keys;
+    std::vector<TextKey> keys;
     for (Sound sound : sounds) {
         keys.push_back(title(sound));
     }

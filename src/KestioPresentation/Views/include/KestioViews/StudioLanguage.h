@@ -10,7 +10,8 @@ namespace kestio {
 // changeEvent then looks its texts up again. Also run once at start. Main thread.
 void applyInterfaceLanguage();
 
-// A text key looked up in the interface language in force (the key itself without an entry).
-QString interfaceText(const char *key);
+// A text key looked up in the interface language in force (the key itself without an entry),
+// with the disambiguation of its use where one key has two translations.
+QString interfaceText(const char *key, const char *disambiguation = nullptr);
 
 } // namespace kestio
