@@ -2,6 +2,7 @@
 // and 3840×2160, with Kestio's display capture and with
 //   ffmpeg -f x11grab -framerate 30 … -c:v libx264 -preset P -tune zerolatency -bf 0 -g 60
 //          -b:v B -threads T
+// (zerolatency's sliced threads; Kestio takes frame threads at 4K, the one setting apart)
 // with Kestio's own P, B and T, in pairs, Kestio and ffmpeg in turn. Prints per run the CPU
 // time (user + system) of the recorder and of Xvfb, their ratio, both bit rates, the frames
 // each movie holds against seconds × 30 and the machine's load; for Kestio, the median and
@@ -550,13 +551,15 @@ int main(int argc, char **argv)
                             && setpriority(PRIO_PROCESS, static_cast<id_t>(xvfb), -5) == 0;
         pump(1.0);
         const kestio::VideoEncoding e = kestio::CaptureSink::movieEncoding(width, height);
-        std::printf("%dx%d30%s, %.0f s a run, x264 %s, %d threads, %d runs; pattern and Xvfb %s:\n",
+        std::printf("%dx%d30%s, %.0f s a run, x264 %s, %d %s threads (ffmpeg: sliced), %d runs; "
+                    "pattern and Xvfb %s:\n",
                     width,
                     height,
                     still ? " with only a 640x360 window changing" : "",
                     duration,
                     e.preset.c_str(),
                     e.threads,
+                    e.frameThreads ? "frame" : "sliced",
                     runs,
                     raised ? "at nice -5" : "at the recorders' priority");
         const auto expected = static_cast<std::int64_t>(duration * 30);

@@ -32,8 +32,13 @@ VideoEncoding CaptureEncoder::encoding(int width, int height)
     e.tune = "zerolatency";
     // From the capture benchmark: veryfast holds 30 fps up to 1080p; above it only
     // ultrafast keeps the encoder within the frame time.
-    e.preset = std::int64_t{width} * height > 1920 * 1080 ? "ultrafast" : "veryfast";
+    const bool aboveFullHd = std::int64_t{width} * height > 1920 * 1080;
+    e.preset = aboveFullHd ? "ultrafast" : "veryfast";
     e.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+    // At 4K x264's sliced threads cost about a sixth more than frame threads, a drop that
+    // decided whether a recording keeps up; the price is a few frames of delay and x264
+    // holding about `threads` more pictures (some 260 MB at 4K with 8).
+    e.frameThreads = aboveFullHd;
     e.timeScale = timeScale;
     e.fragmented = true;
     e.maxFragmentUnits = timeScale; // a crash loses at most about a second

@@ -203,6 +203,11 @@ MovieWriter::MovieWriter(const std::filesystem::path &path,
     if (!videoSettings.tune.empty()) {
         av_opt_set(v->priv_data, "tune", videoSettings.tune.c_str(), 0);
     }
+    if (videoSettings.frameThreads) {
+        // Applied after the tune, which would turn sliced threads on.
+        ffmpeg::check(av_opt_set(v->priv_data, "x264-params", "sliced-threads=0", 0),
+                      "cannot set the encoder's threads");
+    }
     ffmpeg::check(avcodec_open2(v, h264, nullptr), "cannot open the H.264 encoder");
     d.videoStream = avformat_new_stream(d.output.get(), nullptr);
     if (d.videoStream == nullptr) {

@@ -149,13 +149,30 @@ TEST(MovieWriter, RoundTripsFramesThroughTheDecoder)
 {
     test::TempDir dir;
     const auto source = MovieSource::open(test::MovieFixtures::plain());
-    for (const bool shared : {false, true}) {
-        SCOPED_TRACE(shared ? "shared pictures" : "copied frames");
+    struct Case
+    {
+        const char *name;
+        bool shared;
+        bool frameThreads; // as a 4K capture: its threads hold frames back until finish
+    };
+    for (const Case &c : {Case{"copy", false, false},
+                          Case{"shared", true, false},
+                          Case{"frame-threads", true, true}}) {
+        SCOPED_TRACE(c.name);
+        const bool shared = c.shared;
         FrameSource in(source, source.videoTracks[0], PixelLayout::Bgra);
-        const auto path = dir / (shared ? "shared.mp4" : "copy.mp4");
+        const auto path = dir / (std::string(c.name) + ".mp4");
         std::vector<std::weak_ptr<const YuvPicture>> given;
+        VideoEncoding encoding{160, 120};
+        if (c.frameThreads) {
+            encoding.preset = "ultrafast";
+            encoding.tune = "zerolatency";
+            encoding.noBFrames = true;
+            encoding.threads = 4;
+            encoding.frameThreads = true;
+        }
         {
-            MovieWriter writer(path, VideoEncoding{160, 120}, std::nullopt);
+            MovieWriter writer(path, encoding, std::nullopt);
             for (int k = 0; k < 30; ++k) {
                 const VideoFrame &frame = in.frameAt(outputFrameTime(k));
                 if (!shared) {

@@ -26,6 +26,9 @@ struct VideoEncoding
     int keyFrameInterval = 0; // 0: the encoder's own
     bool noBFrames = false;
     std::string tune = {}; // "zerolatency" for live input
+    // With "zerolatency": the encoder's threads take whole frames in turn instead of slices
+    // of each frame, which costs less and holds the packets `threads` frames longer.
+    bool frameThreads = false;
     // When set, frames carry their own presentation times in units of 1/timeScale.
     int timeScale = 0;
     // Fragmented MP4 (index first, a fragment per key frame) instead of faststart: the file
