@@ -141,7 +141,7 @@ struct FrameSource::Impl
     std::deque<ffmpeg::Frame> recent;
     std::size_t recentBytes = 0;
     std::size_t recentBudget = 0;
-    bool recentFromSeek = false; // recent.front() is the first frame after the last seek
+    bool recentFromSeek = false;       // recent.front() is the first frame after the last seek
     std::optional<std::size_t> replay; // the entry of `recent` shown instead of `current`
     ffmpeg::Scale scale;
     VideoFrame converted;
@@ -412,8 +412,7 @@ std::optional<DecodedFrame> FrameSource::decodedOutputFrame(Ticks outputTime)
     }
     m_impl->advance(*sourceTime);
     auto data = std::make_shared<DecodedFrame::Data>();
-    ffmpeg::check(av_frame_ref(data->frame.get(), m_impl->shown()),
-                  "cannot keep the video frame");
+    ffmpeg::check(av_frame_ref(data->frame.get(), m_impl->shown()), "cannot keep the video frame");
     data->layout = m_impl->layout;
     data->rotation = m_impl->track.rotation;
     DecodedFrame decoded;
@@ -435,9 +434,7 @@ const VideoFrame *FrameSource::outputFrame(Ticks outputTime)
 
 Ticks FrameSource::framePts() const
 {
-    return m_impl->hasCurrent
-               ? ffmpeg::toTicks(timestampOf(m_impl->shown()), m_impl->timeBase)
-               : 0;
+    return m_impl->hasCurrent ? ffmpeg::toTicks(timestampOf(m_impl->shown()), m_impl->timeBase) : 0;
 }
 
 void FrameSource::keepRecentFrames(std::size_t bytes)

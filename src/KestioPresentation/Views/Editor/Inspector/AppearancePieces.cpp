@@ -19,10 +19,6 @@
 
 namespace kestio {
 
-namespace {
-
-} // namespace
-
 ElidedText::ElidedText(Qt::TextElideMode mode, bool fullTextTip, QWidget *parent)
     : QLabel(parent)
     , m_mode(mode)
