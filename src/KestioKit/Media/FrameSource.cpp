@@ -311,7 +311,7 @@ struct FrameSource::Impl
     void advance(Ticks t)
     {
         replay.reset();
-        if (seeked && hasCurrent && replayFor(t)) {
+        if (replayFor(t)) {
             return;
         }
         // A time before the current frame needs a seek, unless the current frame is the

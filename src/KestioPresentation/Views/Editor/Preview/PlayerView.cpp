@@ -1,6 +1,5 @@
 #include <KestioViews/PlayerView.h>
 
-#include <QEvent>
 #include <QPainter>
 
 namespace kestio {
@@ -84,18 +83,10 @@ void PlayerView::resizeEvent(QResizeEvent *event)
     sendFrameSize();
 }
 
-bool PlayerView::event(QEvent *event)
-{
-    // A window moved to a screen of another scale keeps its logical size: no resize.
-    if (event->type() == QEvent::ScreenChangeInternal) {
-        sendFrameSize();
-    }
-    return QWidget::event(event);
-}
-
 void PlayerView::paintEvent(QPaintEvent *)
 {
-    // The scale of a screen can change under the window without any other event here.
+    // A window moved to a screen of another scale keeps its logical size, so no resize
+    // tells of it; the window is repainted at the new scale.
     sendFrameSize();
     QPainter painter(this);
     if (m_frame.isNull()) {
