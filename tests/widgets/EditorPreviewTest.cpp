@@ -149,10 +149,14 @@ TEST_F(EditorPreviewTest, TheWellShowsTheFirstStateThatApplies)
 TEST_F(EditorPreviewTest, APlayerViewRepaintsOnlyOnNewFramesAndKeepsTheLastAcrossPlayers)
 {
     auto first = std::make_shared<FakePreviewPlayer>();
-    PlayerView view;
+    // A child, so a resize is the widget's own at once: a top-level's waits for the X
+    // server, whose late answers would replay the older sizes.
+    QWidget window;
+    window.resize(200, 120);
+    PlayerView view(&window);
     view.resize(160, 90);
+    ASSERT_TRUE(showAndWait(&window));
     settle();
-    ASSERT_TRUE(showAndWait(&view));
     view.setPlayer(first);
     ASSERT_EQ(first->frames.size(), 1U);
     // The player composes at the picture's device pixels, and again on a resize.
