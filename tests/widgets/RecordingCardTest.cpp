@@ -207,14 +207,15 @@ TEST_F(RecordingCardTest, TheFrameHighlightsUnderThePointerAndWithFocus)
     other->setFocus();
     const LibraryThumbnail *thumbnail = card.thumbnail();
     EXPECT_FALSE(thumbnail->highlighted());
+    // A move without buttons warps the X pointer: its motion arrives when the server sends it.
     QTest::mouseMove(&card, QPoint(124, 60));
-    EXPECT_TRUE(thumbnail->highlighted());
+    EXPECT_TRUE(QTest::qWaitFor([thumbnail] { return thumbnail->highlighted(); }));
     QSignalSpy finished(thumbnail->animation(), &QVariantAnimation::finished);
     ASSERT_TRUE(finished.wait(2000));
     EXPECT_DOUBLE_EQ(thumbnail->highlight(), 1.0);
     // Below the frame, over the title: no highlight.
     QTest::mouseMove(&card, QPoint(124, card.height() - 4));
-    EXPECT_FALSE(thumbnail->highlighted());
+    EXPECT_TRUE(QTest::qWaitFor([thumbnail] { return !thumbnail->highlighted(); }));
     card.setFocus();
     EXPECT_TRUE(thumbnail->highlighted());
 }
