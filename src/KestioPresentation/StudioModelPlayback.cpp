@@ -112,16 +112,8 @@ void StudioModel::observePlayback(const std::shared_ptr<PreviewPlayer> &player)
     const std::weak_ptr<PreviewPlayer> weak = player;
     m_timeObserver = player->addPeriodicObserver([self, weak] {
         const std::shared_ptr<PreviewPlayer> observed = weak.lock();
-        if (!self || !observed || self->m_player != observed || !self->m_isPlaying
-            || self->m_seeking || self->m_scrubbing) {
-            return;
-        }
-        const double t = observed->currentTime();
-        if (std::isfinite(t)) {
-            const double duration = self->m_timeline ? self->m_timeline->duration() : 0;
-            self->publish(self->m_playhead,
-                          std::min(std::max(t, 0.0), duration),
-                          &StudioModel::playheadChanged);
+        if (self && observed && self->m_player == observed && self->m_isPlaying) {
+            self->takePlayerTime();
         }
     });
     m_endObserver = player->addEndObserver([self, weak] {
@@ -131,7 +123,7 @@ void StudioModel::observePlayback(const std::shared_ptr<PreviewPlayer> &player)
             return;
         }
         self->publish(self->m_isPlaying, false, &StudioModel::isPlayingChanged);
-        self->seek(self->m_timeline ? self->m_timeline->duration() : 0);
+        self->seek(self->timelineDuration());
     });
 }
 
@@ -140,10 +132,7 @@ void StudioModel::seek(double outputTime)
     if (!m_player || !std::isfinite(outputTime) || m_exporting) {
         return;
     }
-    const double duration = m_timeline ? m_timeline->duration() : 0;
-    publish(m_playhead,
-            std::min(std::max(outputTime, 0.0), duration),
-            &StudioModel::playheadChanged);
+    publish(m_playhead, withinTimeline(outputTime), &StudioModel::playheadChanged);
     const double target = displayedFrameTime();
     const Uuid id = Uuid::random();
     m_seekID = id;
@@ -161,7 +150,7 @@ void StudioModel::seek(double outputTime)
 
 double StudioModel::displayedFrameTime() const
 {
-    const double duration = m_timeline ? m_timeline->duration() : 0;
+    const double duration = timelineDuration();
     const double last = std::max(std::ceil(duration * kFramesPerSecond) - 1, 0.0);
     return std::min(std::floor(m_playhead * kFramesPerSecond + 1e-6), last) / kFramesPerSecond;
 }
@@ -186,7 +175,7 @@ void StudioModel::endScrub()
         return;
     }
     m_scrubbing = false;
-    const double duration = m_timeline ? m_timeline->duration() : 0;
+    const double duration = timelineDuration();
     if (m_resumeAfterScrub && duration > m_playhead) {
         togglePlayback();
     }
@@ -200,7 +189,7 @@ void StudioModel::stepFrame(int frames)
     }
     m_player->pause();
     publish(m_isPlaying, false, &StudioModel::isPlayingChanged);
-    const double duration = m_timeline ? m_timeline->duration() : 0;
+    const double duration = timelineDuration();
     const double base = m_playhead >= duration ? std::ceil(duration * kFramesPerSecond)
                                                : std::floor(m_playhead * kFramesPerSecond + 1e-6);
     seek((frames + base) / kFramesPerSecond);
@@ -216,7 +205,7 @@ void StudioModel::togglePlayback()
         publish(m_isPlaying, false, &StudioModel::isPlayingChanged);
         return;
     }
-    const double duration = m_timeline ? m_timeline->duration() : 0;
+    const double duration = timelineDuration();
     if (m_playhead >= duration) {
         seek(0);
     }
@@ -233,11 +222,27 @@ void StudioModel::pausePlayer()
 {
     const bool wasPlaying = m_isPlaying;
     m_player->pause();
-    const double t = m_player->currentTime();
-    if (wasPlaying && !m_seeking && !m_scrubbing && std::isfinite(t)) {
-        const double duration = m_timeline ? m_timeline->duration() : 0;
-        publish(m_playhead, std::min(std::max(t, 0.0), duration), &StudioModel::playheadChanged);
+    if (wasPlaying) {
+        takePlayerTime();
     }
+}
+
+void StudioModel::takePlayerTime()
+{
+    const double t = m_player->currentTime();
+    if (!m_seeking && !m_scrubbing && std::isfinite(t)) {
+        publish(m_playhead, withinTimeline(t), &StudioModel::playheadChanged);
+    }
+}
+
+double StudioModel::timelineDuration() const
+{
+    return m_timeline ? m_timeline->duration() : 0;
+}
+
+double StudioModel::withinTimeline(double t) const
+{
+    return std::min(std::max(t, 0.0), timelineDuration());
 }
 
 void StudioModel::pausePlayback()

@@ -408,6 +408,10 @@ private:
     // Pauses the player and takes its time as the playhead, so the paused picture and the
     // time agree (the periodic observer may be up to a tick behind).
     void pausePlayer();
+    // The player's time as the playhead, unless a seek or a scrub holds the playhead.
+    void takePlayerTime();
+    double timelineDuration() const; // 0 without a timeline
+    double withinTimeline(double outputTime) const;
     bool readyForExport() const;
     void presentExport(const ChooseExport &choose);
     QCoro::Task<void>
