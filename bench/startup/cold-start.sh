@@ -2,9 +2,10 @@
 # Cold start, median of 10 each, on one private Xvfb with openbox and a private bus:
 # - the tool spawning the studio until the handshake is answered (the tool's first command
 #   returns), against the process time of ffmpeg grabbing one frame of the same X server;
-# - the studio started as its desktop entry starts it, over a library of 1,000 recordings,
-#   from exec until its main window is on screen, against a minimal Qt Widgets program
-#   showing a QMainWindow with one label. Goal: at most 2x.
+# - the studio started as its desktop entry starts it, with reduced motion on (a portal that
+#   says animations are off, so no launch panel plays first), over a library of 1,000
+#   recordings, from exec until its main window is on screen, against a minimal Qt Widgets
+#   program showing a QMainWindow with one label. Goal: at most 2x.
 # Windows are looked for with `xdotool search --onlyvisible` every 5 ms (its --sync polls
 # only every half second). Prints the times and their ratios; fails when it cannot run.
 set -euo pipefail
@@ -13,7 +14,10 @@ for part in Helpers/KestioCLI Linux/Kestio; do
     [ -x "$bundle/Contents/$part" ] || { echo "cold-start: no $part in $bundle" >&2; exit 1; }
 done
 minimal="@CMAKE_BINARY_DIR@/bench-helpers/kestio_bench_minimal_window"
-[ -x "$minimal" ] || { echo "cold-start: no $minimal" >&2; exit 1; }
+portal="@CMAKE_BINARY_DIR@/bench-helpers/kestio_bench_reduced_motion_portal"
+for helper in "$minimal" "$portal"; do
+    [ -x "$helper" ] || { echo "cold-start: no $helper" >&2; exit 1; }
+done
 for tool in Xvfb openbox dbus-daemon ffmpeg python3 xdotool; do
     command -v "$tool" >/dev/null || { echo "cold-start: $tool is missing" >&2; exit 1; }
 done
@@ -95,6 +99,10 @@ time_window() {
     kill -TERM "$pid"
     wait "$pid" 2>/dev/null || true
 }
+coproc PORTAL { exec "$portal"; }
+pids+=("$PORTAL_PID")
+read -r -t 10 ready <&"${PORTAL[0]}" && [ "$ready" = ready ] \
+    || { echo "cold-start: the portal did not start" >&2; exit 1; }
 : >"$work/window" && : >"$work/minimal"
 for _ in $(seq 10); do
     time_window '^Kestio$' "$work/window" "$bundle/Contents/Linux/Kestio"
